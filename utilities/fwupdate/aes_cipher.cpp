@@ -60,39 +60,48 @@ constexpr Tables BuildTables() {
 constexpr Tables kT = BuildTables();
 static_assert(kT.sbox[0x00] == 0x63 && kT.sbox[0x53] == 0xED && kT.invSbox[0x63] == 0x00);
 
-// The state is 16 bytes in column order: byte r + 4c is row r, column c.
-using State = std::uint8_t[16];
+// Round tables: entry x of kTe0 is the column that row 0's byte x becomes after SubBytes and MixColumns
+// (bytes from the top row down, most significant first); kTe1..3 are the same for rows 1..3, i.e. kTe0
+// rotated. kTd* are the same for InvSubBytes and InvMixColumns.
+struct RoundTables {
+  std::uint32_t te[4][256];
+  std::uint32_t td[4][256];
+};
 
-void AddRoundKey(State s, const std::uint8_t* k) {
-  for (int i = 0; i < 16; ++i) s[i] ^= k[i];
+constexpr std::uint32_t RotR(std::uint32_t v, int n) { return n == 0 ? v : (v >> n) | (v << (32 - n)); }
+
+constexpr std::uint32_t Column(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2, std::uint8_t r3) {
+  return static_cast<std::uint32_t>(r0) << 24 | static_cast<std::uint32_t>(r1) << 16 |
+         static_cast<std::uint32_t>(r2) << 8 | r3;
 }
 
-void SubShift(State s) {
-  State t;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) t[r + 4 * c] = kT.sbox[s[r + 4 * ((c + r) & 3)]];
+constexpr RoundTables BuildRoundTables() {
+  RoundTables t{};
+  for (int x = 0; x < 256; ++x) {
+    const std::uint8_t s = kT.sbox[x];
+    const std::uint8_t si = kT.invSbox[x];
+    const std::uint32_t e = Column(kT.mul2[s], s, s, kT.mul3[s]);
+    const std::uint32_t d = Column(kT.mul14[si], kT.mul9[si], kT.mul13[si], kT.mul11[si]);
+    for (int r = 0; r < 4; ++r) {
+      t.te[r][x] = RotR(e, 8 * r);
+      t.td[r][x] = RotR(d, 8 * r);
+    }
   }
-  std::memcpy(s, t, 16);
+  return t;
 }
 
-void InvSubShift(State s) {
-  State t;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) t[r + 4 * ((c + r) & 3)] = kT.invSbox[s[r + 4 * c]];
-  }
-  std::memcpy(s, t, 16);
+constexpr RoundTables kR = BuildRoundTables();
+
+std::uint32_t Load(const std::uint8_t* p) { return Column(p[0], p[1], p[2], p[3]); }
+
+void Store(std::uint32_t v, std::uint8_t* p) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
 }
 
-void MixColumns(State s) {
-  for (int c = 0; c < 4; ++c) {
-    std::uint8_t* a = s + 4 * c;
-    const std::uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-    a[0] = kT.mul2[a0] ^ kT.mul3[a1] ^ a2 ^ a3;
-    a[1] = a0 ^ kT.mul2[a1] ^ kT.mul3[a2] ^ a3;
-    a[2] = a0 ^ a1 ^ kT.mul2[a2] ^ kT.mul3[a3];
-    a[3] = kT.mul3[a0] ^ a1 ^ a2 ^ kT.mul2[a3];
-  }
-}
+constexpr std::uint8_t Row(std::uint32_t column, int r) { return static_cast<std::uint8_t>(column >> (24 - 8 * r)); }
 
 void InvMixColumns(std::uint8_t* s) {
   for (int c = 0; c < 4; ++c) {
@@ -161,32 +170,48 @@ int CAesCipher::Init(int mode, int direction, const std::uint8_t* key, int keyLe
   return 0;
 }
 
+// The state is four columns; column c holds rows 0..3 from the most significant byte down. Row r of new
+// column c comes from old column c + r (ShiftRows), c - r for the inverse.
 void CAesCipher::EncryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  State s;
-  std::memcpy(s, in, 16);
-  AddRoundKey(s, encKeys_.data());
+  const std::uint8_t* k = encKeys_.data();
+  std::uint32_t s[4];
+  for (int c = 0; c < 4; ++c) s[c] = Load(in + 4 * c) ^ Load(k + 4 * c);
   for (int r = 1; r < rounds_; ++r) {
-    SubShift(s);
-    MixColumns(s);
-    AddRoundKey(s, encKeys_.data() + 16 * r);
+    k += 16;
+    std::uint32_t t[4];
+    for (int c = 0; c < 4; ++c) {
+      t[c] = kR.te[0][Row(s[c], 0)] ^ kR.te[1][Row(s[(c + 1) & 3], 1)] ^ kR.te[2][Row(s[(c + 2) & 3], 2)] ^
+             kR.te[3][Row(s[(c + 3) & 3], 3)] ^ Load(k + 4 * c);
+    }
+    for (int c = 0; c < 4; ++c) s[c] = t[c];
   }
-  SubShift(s);
-  AddRoundKey(s, encKeys_.data() + 16 * rounds_);
-  std::memcpy(out, s, 16);
+  k += 16;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t v = Column(kT.sbox[Row(s[c], 0)], kT.sbox[Row(s[(c + 1) & 3], 1)],
+                                   kT.sbox[Row(s[(c + 2) & 3], 2)], kT.sbox[Row(s[(c + 3) & 3], 3)]);
+    Store(v ^ Load(k + 4 * c), out + 4 * c);
+  }
 }
 
 void CAesCipher::DecryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  State s;
-  std::memcpy(s, in, 16);
-  AddRoundKey(s, decKeys_.data());
+  const std::uint8_t* k = decKeys_.data();
+  std::uint32_t s[4];
+  for (int c = 0; c < 4; ++c) s[c] = Load(in + 4 * c) ^ Load(k + 4 * c);
   for (int r = 1; r < rounds_; ++r) {
-    InvSubShift(s);
-    InvMixColumns(s);
-    AddRoundKey(s, decKeys_.data() + 16 * r);
+    k += 16;
+    std::uint32_t t[4];
+    for (int c = 0; c < 4; ++c) {
+      t[c] = kR.td[0][Row(s[c], 0)] ^ kR.td[1][Row(s[(c + 3) & 3], 1)] ^ kR.td[2][Row(s[(c + 2) & 3], 2)] ^
+             kR.td[3][Row(s[(c + 1) & 3], 3)] ^ Load(k + 4 * c);
+    }
+    for (int c = 0; c < 4; ++c) s[c] = t[c];
   }
-  InvSubShift(s);
-  AddRoundKey(s, decKeys_.data() + 16 * rounds_);
-  std::memcpy(out, s, 16);
+  k += 16;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t v = Column(kT.invSbox[Row(s[c], 0)], kT.invSbox[Row(s[(c + 3) & 3], 1)],
+                                   kT.invSbox[Row(s[(c + 2) & 3], 2)], kT.invSbox[Row(s[(c + 1) & 3], 3)]);
+    Store(v ^ Load(k + 4 * c), out + 4 * c);
+  }
 }
 
 // CFB with 1-bit segments, most significant bit of each byte first. The shift register starts at the

@@ -30,10 +30,10 @@ int Usage() {
 bool ReadAll(const std::string& path, std::vector<std::uint8_t>* bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  std::uint8_t piece[65536];
+  std::uint8_t portion[65536];
   std::size_t n;
-  while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) {
-    bytes->insert(bytes->end(), piece, piece + n);
+  while ((n = std::fread(portion, 1, sizeof portion, f)) > 0) {
+    bytes->insert(bytes->end(), portion, portion + n);
     if (bytes->size() > fw::kMaxPlainBytes) break;
   }
   const bool good = !std::ferror(f);

@@ -143,13 +143,13 @@ std::string Md5CaseText(std::string_view text, crt::Rand& rng) {
 bool Md5FileText(const std::string& path, std::string* hex) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return false;
-  constexpr std::size_t kPiece = 1000000;
-  std::vector<std::uint8_t> piece(kPiece);
+  constexpr std::size_t kPortion = 1000000;
+  std::vector<std::uint8_t> portion(kPortion);
   Md5 md5;
   for (;;) {
-    const std::size_t got = std::fread(piece.data(), 1, kPiece, file.get());
-    md5.Update(piece.data(), got);
-    if (got < kPiece) break;
+    const std::size_t got = std::fread(portion.data(), 1, kPortion, file.get());
+    md5.Update(portion.data(), got);
+    if (got < kPortion) break;
   }
   if (std::ferror(file.get())) return false;
   const Md5Digest digest = md5.Final();

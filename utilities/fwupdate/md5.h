@@ -41,7 +41,7 @@ class Md5 {
 // one value from `rng`: an odd value writes the byte in lower case, an even one in upper case.
 std::string Md5CaseText(std::string_view text, crt::Rand& rng);
 
-// The digest of a whole file, read in pieces of 1000000 bytes, as 32 upper-case hexadecimal digits. Returns
+// The digest of a whole file, read in portions of 1000000 bytes, as 32 upper-case hexadecimal digits. Returns
 // false (and leaves `hex` alone) when the file cannot be opened or read.
 bool Md5FileText(const std::string& path, std::string* hex);
 

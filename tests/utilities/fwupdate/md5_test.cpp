@@ -46,7 +46,7 @@ TEST(Md5, Rfc1321TestSuite) {
   for (const auto& [text, digest] : cases) EXPECT_EQ(Hex(Md5::Of(text)), digest) << '"' << text << '"';
 }
 
-// Random data of every length around the block and padding boundaries, fed in random pieces.
+// Random data of every length around the block and padding boundaries, fed in random portions.
 TEST(Md5, AgreesWithOpenSslOnRandomInputsAndSplits) {
   std::mt19937 rng(1321);
   std::vector<std::size_t> lengths;
@@ -58,9 +58,9 @@ TEST(Md5, AgreesWithOpenSslOnRandomInputsAndSplits) {
     Md5 md5;
     std::size_t done = 0;
     while (done < n) {
-      const std::size_t piece = std::min<std::size_t>(n - done, rng() % 150);
-      md5.Update(data.data() + done, piece);
-      done += piece;
+      const std::size_t portion = std::min<std::size_t>(n - done, rng() % 150);
+      md5.Update(data.data() + done, portion);
+      done += portion;
     }
     ASSERT_EQ(Hex(md5.Final()), Hex(OpenSslMd5(data))) << n << " bytes";
   }
@@ -83,7 +83,7 @@ TEST(Md5CaseText, CaseFollowsTheDraws) {
   EXPECT_NE(Md5CaseText("tornelu_wavrek", again), "f34bED23247221BFFBAD7a17e5510726");
 }
 
-TEST(Md5FileText, UpperCaseDigestOfAFileInPieces) {
+TEST(Md5FileText, UpperCaseDigestOfAFileReadInPortions) {
   const std::string base = testing::ScratchDir();
   const std::string path = base + "/md5_file.bin";
   std::vector<std::uint8_t> data(2500001);

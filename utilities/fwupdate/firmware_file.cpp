@@ -235,7 +235,8 @@ std::string CFirmwareFile::KeyFromString(std::string_view keyString) const {
   return Md5CaseText(keyString, rng);
 }
 
-int CFirmwareFile::DecryptStream(const std::uint8_t* header, std::uint64_t storedBytes, ChunkSource& in, ChunkSink& out) {
+int CFirmwareFile::DecryptStream(const std::uint8_t* header, std::uint64_t storedBytes, ChunkSource& in,
+                                 ChunkSink& out) {
   const int tens = header[19];
   const int units = header[20];
   const int pad = 10 * tens + units;
@@ -252,6 +253,10 @@ int CFirmwareFile::DecryptStream(const std::uint8_t* header, std::uint64_t store
   if (last % 16 != 0) {
     return Fail(kFwCipherRefused, "The container's length is not a whole number of cipher blocks: the file is "
                                   "truncated or damaged.");
+  }
+  if (stored == 0 && pad != 16) {
+    return Fail(kFwCipherRefused, "The container's pad count disagrees with its empty image: the header is "
+                                  "damaged.");
   }
   std::vector<std::uint8_t> cipherBuf;
   std::vector<std::uint8_t> plainBuf;

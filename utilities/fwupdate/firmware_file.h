@@ -24,6 +24,8 @@
 // - Sizes are bounded: a container above kMaxContainerBytes, or plain data above kMaxPlainBytes, is refused
 //   with kFwTooLarge before anything is read past the header.
 // - Memory stays at two buffers of about C bytes whatever the size, for files and byte runs alike.
+// - One object serves one thread at a time; the key is derived afresh for every call with a generator of its
+//   own, so the calling thread's crt_rand() sequence is left alone.
 #pragma once
 
 #include <array>

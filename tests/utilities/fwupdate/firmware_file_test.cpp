@@ -255,6 +255,7 @@ const Damage kDamages[] = {
     {"pad count 5 for 12", 100, [](Bytes& c) { c[19] = 0, c[20] = 5; }, kFwCipherRefused, "pad bytes"},
     {"whole chunk, pad count 2", kC, [](Bytes& c) { c[19] = 0, c[20] = 2; }, kFwCipherRefused, "pad bytes"},
     {"whole chunk plus a block", kC, [](Bytes& c) { c.insert(c.end(), 16, 0); }, kFwCipherRefused, "pad bytes"},
+    {"empty image, pad count 3", 0, [](Bytes& c) { c[19] = 0, c[20] = 3; }, kFwCipherRefused, "empty image"},
     {"other marks", 100, [](Bytes& c) { c[24] ^= 0x40; }, kFwNoHeader, "marks"},
     {"letter in header", 100, [](Bytes& c) { c[3] = 'Q'; }, kFwNoHeader, "text"},
     {"shorter than a header", 100, [](Bytes& c) { c.resize(24); }, kFwNoHeader, "shorter"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -159,6 +160,38 @@ TEST(Fwpack, PacksAndUnpacksImageFiles) {
   EXPECT_NE(run("pack dsp '" + d + "/missing' '" + d + "/x.bin'"), 0);
   EXPECT_NE(run("unpack '" + d + "/plain.txt' '" + d + "/x'"), 0);
   EXPECT_NE(run("pack rom a b"), 0);
+}
+
+TEST(Fwpack, UsesTheConfiguredSettingsAndNeverPrintsThem) {
+  const auto dir = ScratchDir();
+  const std::string d = dir.string();
+  const std::string text = "[container]\nkey_string = packer_secret\nseed = 77\nmarks = 1, 2, 3, 4\n";
+  WriteBytes(dir / "fw.ini", Bytes(text.begin(), text.end()));
+  WriteBytes(dir / "plain.bin", Bytes(3000, 0xA5));
+  const std::string env = "RO730_FWUPDATE_CONFIG='" + d + "/fw.ini' ";
+  const std::string tool = RO730_FWPACK;
+  ASSERT_EQ(std::system((env + tool + " pack fpga '" + d + "/plain.bin' '" + d + "/fpga.bin'").c_str()), 0);
+
+  FirmwareImage image;
+  std::string error;
+  EXPECT_EQ(LoadImageFile(dir / "fpga.bin", ContainerSettings{}, &image, &error), kFwNoHeader);
+  ContainerSettings settings;
+  settings.keyString = "packer_secret";
+  settings.seed = 77;
+  settings.marks = {1, 2, 3, 4};
+  ASSERT_EQ(LoadImageFile(dir / "fpga.bin", settings, &image, &error), kFwDone) << error;
+  EXPECT_EQ(image.type, ImageType::kFpga);
+  EXPECT_EQ(image.bytes, Bytes(3000, 0xA5));
+
+  std::FILE* out = ::popen((env + tool + " info '" + d + "/fpga.bin' 2>&1").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string printed;
+  char line[256];
+  while (std::fgets(line, sizeof line, out) != nullptr) printed += line;
+  ASSERT_EQ(::pclose(out), 0) << printed;
+  EXPECT_NE(printed.find("type fpga"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("bytes 3000"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("packer_secret"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The G-code path reader: linear moves (G01) and circular moves (G02, G03) of a text file.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,10 +23,25 @@ using namespace codes;
 // A token or a rest of line of this many characters ends the reading, as the end of the file would.
 constexpr size_t kTextLimit = 255;
 
+// Opens a regular file for reading; nullptr for anything else (a folder, a pipe, a device), which is refused
+// without blocking.
+std::FILE* OpenRegularFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 // Reads a file as text: a CR LF pair reads as one line feed.
 class TextReader {
  public:
-  explicit TextReader(const char* path) : file_(std::fopen(path, "rb")) {}
+  explicit TextReader(const char* path) : file_(OpenRegularFile(path)) {}
   ~TextReader() {
     if (file_) std::fclose(file_);
   }

@@ -1,6 +1,11 @@
 #include "platform/xml/document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <new>
 #include <pugixml.hpp>
 
@@ -178,13 +183,55 @@ LoadStatus Document::Finish(int status, long offset, const char* description) {
   return out;
 }
 
+namespace {
+
+// Reads a whole regular file. Anything else (a folder, a pipe, a device) is refused without blocking: the file
+// is opened non-blocking and checked before the first read.
+bool ReadRegularFile(const std::string& path, std::string* text, const char** why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "file cannot be opened";
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *why = "not a regular file";
+    return false;
+  }
+  text->clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      *why = "file cannot be read";
+      return false;
+    }
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 LoadStatus Document::LoadFile(const std::string& path) {
-  pugi::xml_parse_result r = doc_->load_file(path.c_str(), kParseOptions, pugi::encoding_auto);
-  return Finish(r.status, static_cast<long>(r.offset), r.description());
+  std::string text;
+  const char* why = "";
+  try {
+    if (!ReadRegularFile(path, &text, &why)) return Finish(pugi::status_file_not_found, 0, why);
+  } catch (const std::bad_alloc&) {
+    return Finish(pugi::status_out_of_memory, 0, "out of memory");
+  }
+  return LoadText(text);
 }
 
 LoadStatus Document::LoadText(std::string_view text) {
-  pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+  const pugi::xml_parse_result r =
+      doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
   return Finish(r.status, static_cast<long>(r.offset), r.description());
 }
 

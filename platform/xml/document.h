@@ -85,8 +85,9 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  // Loads the file at `path`. Fails for a file that cannot be read, text that is not well-formed XML, and a
-  // document without exactly one top-level element. On failure the document is empty.
+  // Loads the file at `path`. Fails for a file that cannot be read, anything that is not a regular file (a
+  // folder, a pipe, a device; refused without blocking), text that is not well-formed XML, and a document
+  // without exactly one top-level element. On failure the document is empty.
   LoadStatus LoadFile(const std::string& path);
   // The same for a document held in memory.
   LoadStatus LoadText(std::string_view text);

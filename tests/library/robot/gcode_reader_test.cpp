@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <string>
 #include <vector>
@@ -144,6 +147,12 @@ TEST(GCodeReader, FoundButUnreadableNamesGiveNoEntries) {
     EXPECT_EQ(count, 0) << name;
     EXPECT_EQ(x[0], 0.0f);
   }
+  const std::string pipe = (ScratchDir() / "pipe.nc").string();
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  count = 4;
+  EXPECT_EQ(ro730_robot_read_g_code(pipe.c_str(), types, x, y, z, &reserved, &count), SUCCESS_NO_ERROR);
+  EXPECT_EQ(count, 0);
   const std::string nothing = (ScratchDir() / "nomatch*.nc").string();
   EXPECT_EQ(ro730_robot_read_g_code(nothing.c_str(), types, x, y, z, &reserved, &count), ERROR_PATH_FILE_NOT_FOUND);
 }

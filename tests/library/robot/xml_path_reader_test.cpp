@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -130,6 +133,10 @@ TEST_F(XmlPathReaderTest, FilesThatCannotBeFoundOrLoaded) {
   EXPECT_EQ(ro730_read_xml(nullptr), ERROR_PATH_FILE_NOT_FOUND);
   EXPECT_EQ(ro730_read_xml((ScratchDir() / "missing.xml").c_str()), ERROR_PATH_FILE_NOT_FOUND);
   EXPECT_EQ(ro730_read_xml(ScratchDir().c_str()), ERROR_PATH_FILE_NOT_FOUND);  // a folder is found but not loaded
+  const std::string pipe = (ScratchDir() / "pipe.xml").string();
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(ro730_read_xml(pipe.c_str()), ERROR_PATH_FILE_NOT_FOUND);  // refused without waiting for a writer
   const std::string long_name = (ScratchDir() / (std::string(270, 'p') + ".xml")).string();
   EXPECT_EQ(ro730_read_xml(long_name.c_str()), ERROR_PATH_FILE_NOT_FOUND);
   EXPECT_TRUE(g_messages.empty());
@@ -156,8 +163,9 @@ TEST_F(XmlPathReaderTest, ComponentFailureShowsTheMessageAndKeepsThePointsReadSo
   for (int k = 0; k < 5; ++k) xml += "<Point>Line " + std::to_string(k + 1) + " 0 0 Null</Point>";
   xml += "</Path>";
   const std::string path = WriteScratch("fault.xml", xml);
-  // Construction, document element, its name, the element list, then two calls (type, text) per point.
-  xml::testing::FailAfter(4 + 2 * 2 + 1);
+  // Five component calls come before the first point (creation, document element, its name, the element
+  // list) and two per point (type, text): the third point's first call fails.
+  xml::testing::FailAfter(5 + 2 * 2);
   PathPoint table[10] = {};
   int32_t count = -1;
   EXPECT_EQ(ReadPathXml(path.c_str(), table, 10, &count), SUCCESS_NO_ERROR);

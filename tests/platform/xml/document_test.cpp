@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,10 @@ TEST(XmlDocument, LoadFileFailsForMissingFilesAndFolders) {
   Document doc;
   EXPECT_FALSE(doc.LoadFile((ScratchDir() / "missing.xml").string()).ok);
   EXPECT_FALSE(doc.LoadFile(ScratchDir().string()).ok);
+  const std::string pipe = (ScratchDir() / "pipe.xml").string();
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(doc.LoadFile(pipe).ok);  // refused at once, without waiting for a writer
   EXPECT_TRUE(doc.LoadFile(WriteFile("ok.xml", "<r/>")).ok);
 }
 

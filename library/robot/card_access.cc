@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "library/robot/robot_codes.h"
+#include "ro730/result_codes.h"
 
 namespace ro730::robot {
 namespace {
 
-int16_t NoCardOpen(uint8_t) { return codes::ERROR_INVALID_CARD_ID; }
+int16_t NoCardOpen(uint8_t) { return ERROR_INVALID_CARD_ID; }
 
 bool NoCardInfo(uint8_t, uint32_t*) { return false; }
 

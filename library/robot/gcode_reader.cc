@@ -12,13 +12,10 @@
 #include "library/robot/card_access.h"
 #include "library/robot/number_text.h"
 #include "library/robot/path_lookup.h"
-#include "library/robot/robot_api.h"
-#include "library/robot/robot_codes.h"
+#include "ro730.h"
 
 namespace ro730::robot {
 namespace {
-
-using namespace codes;
 
 // A token or a rest of line of this many characters ends the reading, as the end of the file would.
 constexpr size_t kTextLimit = 255;
@@ -147,7 +144,6 @@ std::vector<Entry> ReadEntries(TextReader& reader, size_t capacity) {
 }  // namespace ro730::robot
 
 using namespace ro730::robot;
-using namespace ro730::robot::codes;
 
 extern "C" int16_t ro730_robot_read_g_code(const char* path, int32_t* types, float* x, float* y, float* z,
                                            int32_t* reserved, int32_t* count) {
@@ -158,8 +154,8 @@ extern "C" int16_t ro730_robot_read_g_code(const char* path, int32_t* types, flo
   if (!access.read_caller(&capacity, count, sizeof capacity)) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   const int32_t zero = 0;
   if (!access.write_caller(reserved, &zero, sizeof zero)) return ERROR_ACCESS_VIOLATION_DATA_COPY;
-  if (capacity < 1) return access.write_caller(count, &zero, sizeof zero) ? SUCCESS_NO_ERROR
-                                                                          : ERROR_ACCESS_VIOLATION_DATA_COPY;
+  if (capacity < 1)
+    return access.write_caller(count, &zero, sizeof zero) ? SUCCESS_NO_ERROR : ERROR_ACCESS_VIOLATION_DATA_COPY;
   if (types == nullptr) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   const float origin = 0.0f;
   if (!access.write_caller(x, &origin, sizeof origin) || !access.write_caller(y, &origin, sizeof origin) ||

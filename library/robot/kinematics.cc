@@ -2,14 +2,11 @@
 
 #include <cmath>
 
-#include "library/robot/robot_codes.h"
+#include "library/robot/robot_slots.h"
+#include "ro730/result_codes.h"
 
 namespace ro730::robot {
 namespace {
-
-using codes::ERROR_ROBOT_NO_KINEMATIC_SOLUTION;
-using codes::ERROR_ROBOT_POSE_UNREACHABLE;
-using codes::SUCCESS_NO_ERROR;
 
 // Single-precision constants of the formulas.
 const float kSqrt3 = std::sqrt(3.0f);
@@ -49,15 +46,15 @@ float DegreesToRadians(double degrees) { return static_cast<float>(degrees * kPi
 
 // A parameter block a computation can be run on: every used value finite, and no zero among the values that
 // are divisors or lengths of the model.
-bool UsableGeometry(uint8_t type, const float* p) {
+bool UsableGeometry(RobotType type, const float* p) {
   switch (type) {
-    case TwoLinkPlanar:
+    case RobotType::TwoLinkPlanar:
       return AllFinite(p, 8) && p[0] != 0 && p[1] != 0 && p[2] != 0 && p[3] != 0 && p[4] != 0 && p[5] != 0;
-    case RotaryDelta:
+    case RobotType::RotaryDelta:
       return AllFinite(p, 5) && p[2] != 0 && p[3] != 0;
-    case LinearDelta:
+    case RobotType::LinearDelta:
       return AllFinite(p, 5) && p[3] != 0 && (p[2] - p[1] - p[0]) != 0;
-    case FourAxisArm:
+    case RobotType::FourAxisArm:
       return AllFinite(p, 10) && p[2] != 0 && p[3] != 0 && p[6] != 0 && p[7] != 0 && p[8] != 0 && p[9] != 0;
     default:
       return false;
@@ -66,8 +63,8 @@ bool UsableGeometry(uint8_t type, const float* p) {
 
 // Intersection of three spheres of radius `re` about (x_k, y_k, z_k), with x1 = 0; the lower of the two points.
 // false when the spheres do not meet (or the arithmetic leaves the finite range).
-bool IntersectSpheres(double y1, double z1, double x2, double y2, double z2, double x3, double y3, double z3,
-                      double re, double out[3]) {
+bool IntersectSpheres(double y1, double z1, double x2, double y2, double z2, double x3, double y3, double z3, double re,
+                      double out[3]) {
   const double dnm = (y2 - y1) * x3 - (y3 - y1) * x2;
   const double w1 = y1 * y1 + z1 * z1;
   const double w2 = x2 * x2 + y2 * y2 + z2 * z2;
@@ -180,8 +177,7 @@ int16_t ForwardFourAxis(const float* p, const float* j, float* pose) {
   const float q2 = j[1] * kTwoPi / p[7];
   const float q3 = j[2] * kTwoPi / p[8];
   const float q4 = j[3] * kTwoPi / p[9];
-  const double w =
-      std::fabs(static_cast<double>(p[1]) - p[2] * std::cos(q2) + p[3] * std::cos(q3) + p[4]);
+  const double w = std::fabs(static_cast<double>(p[1]) - p[2] * std::cos(q2) + p[3] * std::cos(q3) + p[4]);
   float out[4];
   out[0] = static_cast<float>(w * std::cos(q1));
   out[1] = static_cast<float>(w * std::sin(q1));
@@ -292,46 +288,36 @@ int16_t InverseFourAxis(const float* p, const float* pose, float* joints) {
 
 }  // namespace
 
-size_t JointCount(uint8_t type) {
-  switch (type) {
-    case TwoLinkPlanar: return 4;
-    case RotaryDelta: return 3;
-    case LinearDelta: return 3;
-    case FourAxisArm: return 4;
-    default: return 0;
-  }
-}
-
-size_t PoseCount(uint8_t type) {
-  switch (type) {
-    case TwoLinkPlanar: return 5;
-    case RotaryDelta: return 3;
-    case LinearDelta: return 3;
-    case FourAxisArm: return 4;
-    default: return 0;
-  }
-}
-
-int16_t ForwardKinematics(uint8_t type, const float* params, const float* joints, float* pose) {
+int16_t ForwardKinematics(RobotType type, const float* params, const float* joints, float* pose) {
   if (!UsableGeometry(type, params)) return ERROR_ROBOT_NO_KINEMATIC_SOLUTION;
   switch (type) {
-    case TwoLinkPlanar: return ForwardTwoLink(params, joints, pose);
-    case RotaryDelta: return ForwardRotaryDelta(params, joints, pose);
-    case LinearDelta: return ForwardLinearDelta(params, joints, pose);
-    case FourAxisArm: return ForwardFourAxis(params, joints, pose);
-    default: return ERROR_ROBOT_NO_KINEMATIC_SOLUTION;
+    case RobotType::TwoLinkPlanar:
+      return ForwardTwoLink(params, joints, pose);
+    case RobotType::RotaryDelta:
+      return ForwardRotaryDelta(params, joints, pose);
+    case RobotType::LinearDelta:
+      return ForwardLinearDelta(params, joints, pose);
+    case RobotType::FourAxisArm:
+      return ForwardFourAxis(params, joints, pose);
+    default:
+      return ERROR_ROBOT_NO_KINEMATIC_SOLUTION;
   }
 }
 
-int16_t InverseKinematics(uint8_t type, const float* params, float* pose, float* joints, bool* pose_rewritten) {
+int16_t InverseKinematics(RobotType type, const float* params, float* pose, float* joints, bool* pose_rewritten) {
   *pose_rewritten = false;
   if (!UsableGeometry(type, params)) return ERROR_ROBOT_POSE_UNREACHABLE;
   switch (type) {
-    case TwoLinkPlanar: return InverseTwoLink(params, pose, joints, pose_rewritten);
-    case RotaryDelta: return InverseRotaryDelta(params, pose, joints, pose_rewritten);
-    case LinearDelta: return InverseLinearDelta(params, pose, joints, pose_rewritten);
-    case FourAxisArm: return InverseFourAxis(params, pose, joints);
-    default: return ERROR_ROBOT_POSE_UNREACHABLE;
+    case RobotType::TwoLinkPlanar:
+      return InverseTwoLink(params, pose, joints, pose_rewritten);
+    case RobotType::RotaryDelta:
+      return InverseRotaryDelta(params, pose, joints, pose_rewritten);
+    case RobotType::LinearDelta:
+      return InverseLinearDelta(params, pose, joints, pose_rewritten);
+    case RobotType::FourAxisArm:
+      return InverseFourAxis(params, pose, joints);
+    default:
+      return ERROR_ROBOT_POSE_UNREACHABLE;
   }
 }
 

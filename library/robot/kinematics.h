@@ -15,25 +15,20 @@
 #ifndef RO730_LIBRARY_ROBOT_KINEMATICS_H_
 #define RO730_LIBRARY_ROBOT_KINEMATICS_H_
 
-#include <cstddef>
 #include <cstdint>
 
-#include "library/robot/robot_slots.h"
+#include "ro730.h"
 
 namespace ro730::robot {
 
-// Number of joint and pose values of a type; 0 for a type without kinematics.
-size_t JointCount(uint8_t type);
-size_t PoseCount(uint8_t type);
-
-// Joints to pose. `pose` (PoseCount values) is written only on success.
+// Joints to pose. `pose` (RobotPoseCount values) is written only on success.
 // Precondition: `type` is one of the four robot types, `params` points to kSlotValues values.
-int16_t ForwardKinematics(uint8_t type, const float* params, const float* joints, float* pose);
+int16_t ForwardKinematics(RobotType type, const float* params, const float* joints, float* pose);
 
 // Pose to joints. When a frame rotation applies, the rotated x and y (and, for TwoLinkPlanar, the rotation)
 // are written back into `pose` before the solution is sought, and *pose_rewritten is set to true; this happens
-// also when no solution is then found. `joints` (JointCount values) is written only on success.
-int16_t InverseKinematics(uint8_t type, const float* params, float* pose, float* joints, bool* pose_rewritten);
+// also when no solution is then found. `joints` (RobotJointCount values) is written only on success.
+int16_t InverseKinematics(RobotType type, const float* params, float* pose, float* joints, bool* pose_rewritten);
 
 }  // namespace ro730::robot
 

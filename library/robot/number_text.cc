@@ -1,8 +1,9 @@
 #include "library/robot/number_text.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <limits>
 #include <string>
 

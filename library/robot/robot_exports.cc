@@ -4,14 +4,11 @@
 
 #include "library/robot/card_access.h"
 #include "library/robot/kinematics.h"
-#include "library/robot/robot_api.h"
-#include "library/robot/robot_codes.h"
 #include "library/robot/robot_slots.h"
+#include "ro730.h"
 
 namespace ro730::robot {
 namespace {
-
-using namespace codes;
 
 // The card's robot-support field: bits 1..3 of the PLD major version; 0 and 7 mean no robot support.
 bool SupportsRobots(uint32_t pld_major) {
@@ -27,8 +24,8 @@ int16_t CheckKinematicsSlot(uint8_t card, int32_t slot, RobotSlots** slots) {
   if (slot != 0 && slot != 1) return ERROR_INVALID_ROBOT_SLOT;
   RobotSlots* s = SlotsOf(card);
   if (s == nullptr) return ERROR_INVALID_CARD_ID;
-  if (s->type[slot] == RobotNone) return ERROR_ROBOT_SLOT_EMPTY;
-  if (JointCount(s->type[slot]) == 0) return ERROR_INVALID_ROBOT_SETTING;
+  if (TypeOf(s->type[slot]) == RobotType::None) return ERROR_ROBOT_SLOT_EMPTY;
+  if (RobotJointCount(TypeOf(s->type[slot])) == 0) return ERROR_INVALID_ROBOT_SETTING;
   *slots = s;
   return SUCCESS_NO_ERROR;
 }
@@ -36,8 +33,8 @@ int16_t CheckKinematicsSlot(uint8_t card, int32_t slot, RobotSlots** slots) {
 }  // namespace
 }  // namespace ro730::robot
 
+using namespace ro730;
 using namespace ro730::robot;
-using namespace ro730::robot::codes;
 
 extern "C" int16_t ro730_robot_init(uint8_t card, uint8_t type, const float* values, int32_t* slot) {
   const CardAccess& access = CurrentCardAccess();
@@ -53,14 +50,14 @@ extern "C" int16_t ro730_robot_init(uint8_t card, uint8_t type, const float* val
 
   RobotSlots* slots = SlotsOf(card);
   if (slots == nullptr) return ERROR_INVALID_CARD_ID;
-  if (type == RobotNone) {
+  if (TypeOf(type) == RobotType::None) {
     ClearSlots(*slots);
     return SUCCESS_NO_ERROR;
   }
-  if (slots->type[1] != RobotNone) return ERROR_ROBOT_NO_FREE_SLOT;
-  const int chosen = slots->type[0] == RobotNone ? 0 : 1;
+  if (TypeOf(slots->type[1]) != RobotType::None) return ERROR_ROBOT_NO_FREE_SLOT;
+  const int chosen = TypeOf(slots->type[0]) == RobotType::None ? 0 : 1;
 
-  const size_t count = ValueCount(type);
+  const size_t count = static_cast<size_t>(RobotValueCount(TypeOf(type)));
   if (count == 0) return ERROR_INVALID_ROBOT_SETTING;
 
   // Copy the caller's values first: a read that faults midway leaves the slot as it was.
@@ -80,8 +77,8 @@ extern "C" int16_t ro730_robot_change_frame_angle(uint8_t card, int32_t slot, fl
   if (slot != 0) return ERROR_INVALID_ROBOT_SLOT;
   RobotSlots* slots = SlotsOf(card);
   if (slots == nullptr) return ERROR_INVALID_CARD_ID;
-  if (slots->type[0] == RobotNone) return ERROR_ROBOT_SLOT_EMPTY;
-  if (slots->type[0] != RotaryDelta) return ERROR_INVALID_ROBOT_SETTING;
+  if (TypeOf(slots->type[0]) == RobotType::None) return ERROR_ROBOT_SLOT_EMPTY;
+  if (TypeOf(slots->type[0]) != RobotType::RotaryDelta) return ERROR_INVALID_ROBOT_SETTING;
   slots->values[0][4] = angle;
   return SUCCESS_NO_ERROR;
 }
@@ -91,13 +88,13 @@ extern "C" int16_t ro730_robot_fwd_kine(uint8_t card, int32_t slot, const float*
   int16_t rc = CheckKinematicsSlot(card, slot, &slots);
   if (rc != SUCCESS_NO_ERROR) return rc;
   const CardAccess& access = CurrentCardAccess();
-  const uint8_t type = slots->type[slot];
+  const RobotType type = TypeOf(slots->type[slot]);
 
   float in[4] = {}, out[5] = {};
-  if (!access.read_caller(in, joints, JointCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
+  if (!access.read_caller(in, joints, RobotJointCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   rc = ForwardKinematics(type, slots->values[slot], in, out);
   if (rc != SUCCESS_NO_ERROR) return rc;
-  if (!access.write_caller(pose, out, PoseCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
+  if (!access.write_caller(pose, out, RobotPoseCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   return SUCCESS_NO_ERROR;
 }
 
@@ -106,8 +103,8 @@ extern "C" int16_t ro730_robot_inv_kine(uint8_t card, int32_t slot, float* pose,
   int16_t rc = CheckKinematicsSlot(card, slot, &slots);
   if (rc != SUCCESS_NO_ERROR) return rc;
   const CardAccess& access = CurrentCardAccess();
-  const uint8_t type = slots->type[slot];
-  const size_t pose_bytes = PoseCount(type) * sizeof(float);
+  const RobotType type = TypeOf(slots->type[slot]);
+  const size_t pose_bytes = RobotPoseCount(type) * sizeof(float);
 
   float in[5] = {}, out[4] = {};
   if (!access.read_caller(in, pose, pose_bytes)) return ERROR_ACCESS_VIOLATION_DATA_COPY;
@@ -115,6 +112,6 @@ extern "C" int16_t ro730_robot_inv_kine(uint8_t card, int32_t slot, float* pose,
   rc = InverseKinematics(type, slots->values[slot], in, out, &rewritten);
   if (rewritten && !access.write_caller(pose, in, pose_bytes)) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   if (rc != SUCCESS_NO_ERROR) return rc;
-  if (!access.write_caller(joints, out, JointCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
+  if (!access.write_caller(joints, out, RobotJointCount(type) * sizeof(float))) return ERROR_ACCESS_VIOLATION_DATA_COPY;
   return SUCCESS_NO_ERROR;
 }

@@ -7,34 +7,27 @@
 #ifndef RO730_LIBRARY_ROBOT_ROBOT_SLOTS_H_
 #define RO730_LIBRARY_ROBOT_ROBOT_SLOTS_H_
 
-#include <cstddef>
 #include <cstdint>
+
+#include "ro730.h"
 
 namespace ro730::robot {
 
-enum RobotType : uint8_t {
-  RobotNone = 0,
-  TwoLinkPlanar = 1,
-  RotaryDelta = 2,
-  LinearDelta = 3,
-  FourAxisArm = 5,
-};
-
-inline constexpr int kSlotCount = 2;
-inline constexpr int kSlotValues = 32;
+inline constexpr int kSlotCount = kRobotSlotCount;
+inline constexpr int kSlotValues = kRobotParameterCount;
 
 // Embedded in the library's per-card record; zeroed with ClearSlots() at process attach and by a type-0
-// configuration, touched by nothing else.
+// configuration, touched by nothing else. A type byte holds a RobotType code; 0 (RobotType::None) is free.
 struct RobotSlots {
   uint8_t type[kSlotCount];
   float values[kSlotCount][kSlotValues];
 };
 
+// The robot type held in a slot's type byte.
+inline RobotType TypeOf(uint8_t code) { return static_cast<RobotType>(code); }
+
 // Frees both slots and zeroes both blocks.
 void ClearSlots(RobotSlots& slots);
-
-// Number of parameter values a configuration of `type` uses (8, 5, 5, 10); 0 for a type that is refused.
-size_t ValueCount(uint8_t type);
 
 // The slots of card record `card` (0..15); nullptr for any other number. The records live as long as the process.
 RobotSlots* SlotsOf(uint8_t card);

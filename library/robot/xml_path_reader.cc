@@ -8,14 +8,11 @@
 
 #include "library/robot/number_text.h"
 #include "library/robot/path_lookup.h"
-#include "library/robot/robot_api.h"
-#include "library/robot/robot_codes.h"
 #include "platform/xml/document.h"
+#include "ro730.h"
 
 namespace ro730::robot {
 namespace {
-
-using namespace codes;
 
 void PrintMessage(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
@@ -91,6 +88,4 @@ int16_t ReadPathXml(const char* path, PathPoint* table, int32_t capacity, int32_
 
 }  // namespace ro730::robot
 
-extern "C" int16_t ro730_read_xml(const char* path) {
-  return ro730::robot::ReadPathXml(path, nullptr, 0, nullptr);
-}
+extern "C" int16_t ro730_read_xml(const char* path) { return ro730::robot::ReadPathXml(path, nullptr, 0, nullptr); }

@@ -52,40 +52,62 @@ pugi::xml_node Wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); 
 NodeType Node::Type() const {
   return Guarded([&] {
     switch (Wrap(node_).type()) {
-      case pugi::node_document: return NodeType::kDocument;
-      case pugi::node_element: return NodeType::kElement;
-      case pugi::node_pcdata: return NodeType::kText;
-      case pugi::node_cdata: return NodeType::kCdata;
-      case pugi::node_comment: return NodeType::kComment;
-      case pugi::node_pi: return NodeType::kProcessingInstruction;
-      case pugi::node_declaration: return NodeType::kDeclaration;
-      default: return NodeType::kNull;
+      case pugi::node_document:
+        return NodeType::kDocument;
+      case pugi::node_element:
+        return NodeType::kElement;
+      case pugi::node_pcdata:
+        return NodeType::kText;
+      case pugi::node_cdata:
+        return NodeType::kCdata;
+      case pugi::node_comment:
+        return NodeType::kComment;
+      case pugi::node_pi:
+        return NodeType::kProcessingInstruction;
+      case pugi::node_declaration:
+        return NodeType::kDeclaration;
+      default:
+        return NodeType::kNull;
     }
   });
 }
 
 std::string Node::TypeString() const {
   switch (Type()) {
-    case NodeType::kDocument: return "document";
-    case NodeType::kElement: return "element";
-    case NodeType::kText: return "text";
-    case NodeType::kCdata: return "cdatasection";
-    case NodeType::kComment: return "comment";
-    case NodeType::kProcessingInstruction: return "processinginstruction";
-    case NodeType::kDeclaration: return "xmldeclaration";
-    case NodeType::kNull: break;
+    case NodeType::kDocument:
+      return "document";
+    case NodeType::kElement:
+      return "element";
+    case NodeType::kText:
+      return "text";
+    case NodeType::kCdata:
+      return "cdatasection";
+    case NodeType::kComment:
+      return "comment";
+    case NodeType::kProcessingInstruction:
+      return "processinginstruction";
+    case NodeType::kDeclaration:
+      return "xmldeclaration";
+    case NodeType::kNull:
+      break;
   }
   return "";
 }
 
 std::string Node::Name() const {
   switch (Type()) {
-    case NodeType::kDocument: return "#document";
-    case NodeType::kText: return "#text";
-    case NodeType::kCdata: return "#cdata-section";
-    case NodeType::kComment: return "#comment";
-    case NodeType::kNull: return "";
-    default: break;
+    case NodeType::kDocument:
+      return "#document";
+    case NodeType::kText:
+      return "#text";
+    case NodeType::kCdata:
+      return "#cdata-section";
+    case NodeType::kComment:
+      return "#comment";
+    case NodeType::kNull:
+      return "";
+    default:
+      break;
   }
   return Guarded([&] { return std::string(Wrap(node_).name()); });
 }
@@ -129,7 +151,8 @@ Node Node::Parent() const {
 std::vector<Node> Node::Children() const {
   return Guarded([&] {
     std::vector<Node> out;
-    for (pugi::xml_node c = Wrap(node_).first_child(); c; c = c.next_sibling()) out.push_back(Node(c.internal_object()));
+    for (pugi::xml_node c = Wrap(node_).first_child(); c; c = c.next_sibling())
+      out.push_back(Node(c.internal_object()));
     return out;
   });
 }
@@ -149,7 +172,6 @@ std::vector<Node> Node::SelectNodes(std::string_view xpath) const {
     return out;
   });
 }
-
 
 Document::Document() {
   CountOperation();
@@ -230,8 +252,7 @@ LoadStatus Document::LoadFile(const std::string& path) {
 }
 
 LoadStatus Document::LoadText(std::string_view text) {
-  const pugi::xml_parse_result r =
-      doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+  const pugi::xml_parse_result r = doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
   return Finish(r.status, static_cast<long>(r.offset), r.description());
 }
 

@@ -16,6 +16,9 @@
 
 namespace ro730::robot::test {
 
+// The code byte of a robot type, as ro730_robot_init takes it.
+constexpr uint8_t Code(RobotType type) { return static_cast<uint8_t>(type); }
+
 // Cards 0..15; a card is open when its flag is set. The card-information answer carries `pld_major` in
 // answers[3]. Reads of caller memory fail after `read_budget` bytes (negative: never).
 struct FakeCard {

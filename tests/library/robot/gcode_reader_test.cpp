@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "library/robot/robot_api.h"
-#include "library/robot/robot_codes.h"
+#include "ro730.h"
 #include "tests/library/robot/fake_card.h"
 
 namespace ro730::robot::test {
 namespace {
-
-using namespace codes;
 
 struct Entry {
   int32_t type;
@@ -54,7 +50,8 @@ TEST(GCodeReader, ReadsTheMovesOfAProgram) {
       {"line number token skipped", "N10 G01 X1 Y2\n", {{1, 1, 2, 0}}},
       {"rapid and arc without A store nothing", "G00 X1 Y1\nG03 I1 J2\n", {}},
       {"first line without X", "G01 Y4\n", {{1, 0, 4, 0}}},
-      {"z carried from the last line, not the arc", "G01 X1 Z7\nG03 I1 J1 A45\nG01 X5\n",
+      {"z carried from the last line, not the arc",
+       "G01 X1 Z7\nG03 I1 J1 A45\nG01 X5\n",
        {{1, 1, 0, 7}, {3, 2, 1, 45}, {1, 5, 1, 7}}},
       {"arc centre from the previous arc centre", "G02 I1 J2 A10\nG02 I1 J1 A20\n", {{2, 1, 2, 10}, {2, 2, 3, 20}}},
       {"comment letters count", "G01 X10 (TO ZONE)\n", {{1, 10, 0, 0}}},
@@ -67,7 +64,8 @@ TEST(GCodeReader, ReadsTheMovesOfAProgram) {
       {"letter without number reads 0", "G01 X Y5\n", {{1, 0, 5, 0}}},
       {"decimal forms", "G01 X-1.5 Y+2e1 Z.25\nG01 X0x10 Yinf Znan\n", {{1, -1.5f, 20, 0.25f}, {1, 0, 0, 0}}},
       {"tab ends a value but not a token", "G01 X5\tY6\nG01\tX7 Y8\n", {{1, 5, 6, 0}, {1, 5, 8, 0}}},
-      {"CRLF line ends", "G01 X10 Y20 Z5\r\nG01 X30\r\nG02 I5 J0 A90\r\n",
+      {"CRLF line ends",
+       "G01 X10 Y20 Z5\r\nG01 X30\r\nG02 I5 J0 A90\r\n",
        {{1, 10, 20, 5}, {1, 30, 20, 5}, {2, 35, 20, 90}}},
       {"last line without line feed", "G01 X1\nG01 X2", {{1, 1, 0, 0}, {1, 2, 0, 0}}},
       {"move word at the very end", "G01 X1\nG01", {{1, 1, 0, 0}, {1, 1, 0, 0}}},
@@ -128,9 +126,11 @@ TEST(GCodeReader, MissingFilesAndBadPointers) {
   EXPECT_EQ(reserved, 5);
 
   const std::string path = WriteScratch("ptr.nc", "G01 X1\n");
-  EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), types, x, y, z, &reserved, nullptr), ERROR_ACCESS_VIOLATION_DATA_COPY);
+  EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), types, x, y, z, &reserved, nullptr),
+            ERROR_ACCESS_VIOLATION_DATA_COPY);
   EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), types, x, y, z, nullptr, &count), ERROR_ACCESS_VIOLATION_DATA_COPY);
-  EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), nullptr, x, y, z, &reserved, &count), ERROR_ACCESS_VIOLATION_DATA_COPY);
+  EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), nullptr, x, y, z, &reserved, &count),
+            ERROR_ACCESS_VIOLATION_DATA_COPY);
   EXPECT_EQ(ro730_robot_read_g_code(path.c_str(), types, x, nullptr, z, &reserved, &count),
             ERROR_ACCESS_VIOLATION_DATA_COPY);
 }

@@ -1,7 +1,6 @@
 #include "library/robot/xml_path_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "library/robot/robot_api.h"
-#include "library/robot/robot_codes.h"
 #include "platform/xml/fault_injection.h"
+#include "ro730.h"
 #include "tests/library/robot/fake_card.h"
 
 namespace ro730::robot::test {
 namespace {
-
-using namespace codes;
 
 struct Message {
   std::string text, caption;
@@ -59,8 +55,9 @@ void ExpectPoint(const PathPoint& p, int32_t x, int32_t y, int32_t z, int32_t an
 }
 
 TEST_F(XmlPathReaderTest, ReadsLinesAndArcs) {
-  const auto points = Read("<Path><Point>Line 0 0 100 Null</Point><Point>Arc 100 0 100 -90</Point>"
-                           "<Point>Line 10 20 30 45</Point></Path>");
+  const auto points = Read(
+      "<Path><Point>Line 0 0 100 Null</Point><Point>Arc 100 0 100 -90</Point>"
+      "<Point>Line 10 20 30 45</Point></Path>");
   ASSERT_EQ(points.size(), 3u);
   ExpectPoint(points[0], 0, 0, 100, 0, 0);
   ExpectPoint(points[1], 100, 0, 100, -90, 1);
@@ -69,9 +66,10 @@ TEST_F(XmlPathReaderTest, ReadsLinesAndArcs) {
 }
 
 TEST_F(XmlPathReaderTest, PointsAtAnyDepthInDocumentOrderOthersIgnored) {
-  const auto points = Read("<Point>Line 1 1 1 Null<Seg><Point>Line 2 2 2 Null</Point></Seg>"
-                           "<Other>Line 9 9 9 Null</Other><point>Line 8 8 8 Null</point>"
-                           "<a><b><c><Point>Arc 3 3 3 30</Point></c></b></a></Point>");
+  const auto points = Read(
+      "<Point>Line 1 1 1 Null<Seg><Point>Line 2 2 2 Null</Point></Seg>"
+      "<Other>Line 9 9 9 Null</Other><point>Line 8 8 8 Null</point>"
+      "<a><b><c><Point>Arc 3 3 3 30</Point></c></b></a></Point>");
   ASSERT_EQ(points.size(), 3u);
   EXPECT_EQ(points[1].x, 2);
   EXPECT_EQ(points[2].x, 3);
@@ -81,17 +79,19 @@ TEST_F(XmlPathReaderTest, PointsAtAnyDepthInDocumentOrderOthersIgnored) {
 }
 
 TEST_F(XmlPathReaderTest, PrettyPrintedAndCrlfFilesReadAsExpected) {
-  const auto points = Read("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <Point>\r\n    Line 5 6 7 Null\r\n"
-                           "  </Point>\r\n\t<Point>\n\t\tArc  1   2 3   -45 \n\t</Point>\r\n</Path>\r\n");
+  const auto points = Read(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Path>\r\n  <Point>\r\n    Line 5 6 7 Null\r\n"
+      "  </Point>\r\n\t<Point>\n\t\tArc  1   2 3   -45 \n\t</Point>\r\n</Path>\r\n");
   ASSERT_EQ(points.size(), 2u);
   ExpectPoint(points[0], 5, 6, 7, 0, 0);
   ExpectPoint(points[1], 1, 2, 3, -45, 1);
 }
 
 TEST_F(XmlPathReaderTest, UnknownKindsAndShortPointsAreCountedButInvalid) {
-  const auto points = Read("<Path><Point>line 1 2 3 Null</Point><Point>Move 1 2 3 Null</Point>"
-                           "<Point>Line 1 2 3</Point><Point></Point><Point>Line\t1\t2\t3\tNull</Point>"
-                           "<Point>Line 1 2 3 Null</Point></Path>");
+  const auto points = Read(
+      "<Path><Point>line 1 2 3 Null</Point><Point>Move 1 2 3 Null</Point>"
+      "<Point>Line 1 2 3</Point><Point></Point><Point>Line\t1\t2\t3\tNull</Point>"
+      "<Point>Line 1 2 3 Null</Point></Path>");
   ASSERT_EQ(points.size(), 6u);
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(points[k].valid, 0) << k;
@@ -102,8 +102,9 @@ TEST_F(XmlPathReaderTest, UnknownKindsAndShortPointsAreCountedButInvalid) {
 }
 
 TEST_F(XmlPathReaderTest, IntegerTokens) {
-  const auto points = Read("<Path><Point>Line 3000000000 -3000000000 12.9 abc</Point>"
-                           "<Point>Arc x1 +4 -0 Null</Point><Point>Line 1 2 3 Null extra tokens</Point></Path>");
+  const auto points = Read(
+      "<Path><Point>Line 3000000000 -3000000000 12.9 abc</Point>"
+      "<Point>Arc x1 +4 -0 Null</Point><Point>Line 1 2 3 Null extra tokens</Point></Path>");
   ASSERT_EQ(points.size(), 3u);
   ExpectPoint(points[0], INT32_MAX, INT32_MIN, 12, 0, 1);
   ExpectPoint(points[1], 0, 4, 0, 0, 0);
@@ -143,7 +144,8 @@ TEST_F(XmlPathReaderTest, FilesThatCannotBeFoundOrLoaded) {
 }
 
 TEST_F(XmlPathReaderTest, ReadXmlAnswersSuccessWhateverThePointsHold) {
-  const std::string path = WriteScratch("any.xml", "<Path><Point>Nonsense</Point><Point>Line 1 2 3 Null</Point></Path>");
+  const std::string path =
+      WriteScratch("any.xml", "<Path><Point>Nonsense</Point><Point>Line 1 2 3 Null</Point></Path>");
   EXPECT_EQ(ro730_read_xml(path.c_str()), SUCCESS_NO_ERROR);
   const std::string empty = WriteScratch("empty.xml", "<Path/>");
   EXPECT_EQ(ro730_read_xml(empty.c_str()), SUCCESS_NO_ERROR);

@@ -1,7 +1,6 @@
 #include "platform/xml/document.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,10 +105,12 @@ TEST(XmlDocument, DoctypeNeitherExpandsEntitiesNorOpensExternalFiles) {
   const std::string xml = WriteFile("doctype.xml",
                                     "<?xml version=\"1.0\"?>\n"
                                     "<!DOCTYPE r [\n"
-                                    "  <!ENTITY ext SYSTEM \"file://" + secret + "\">\n"
-                                    "  <!ENTITY int \"INTERNAL\">\n"
-                                    "]>\n"
-                                    "<r><Point>&ext;</Point><Point>&int;</Point></r>");
+                                    "  <!ENTITY ext SYSTEM \"file://" +
+                                        secret +
+                                        "\">\n"
+                                        "  <!ENTITY int \"INTERNAL\">\n"
+                                        "]>\n"
+                                        "<r><Point>&ext;</Point><Point>&int;</Point></r>");
   Document doc;
   ASSERT_TRUE(doc.LoadFile(xml).ok);
   const auto points = doc.ElementsByTagName("Point");

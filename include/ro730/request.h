@@ -381,19 +381,36 @@ inline constexpr std::size_t kRequestBlockSize = 82;
 inline constexpr std::size_t kRequestParamCount = 38;
 inline constexpr std::size_t kRequestAnswerCount = 20;
 
+// A signed 32-bit answer as the block holds it: two 16-bit words, low word first, on a 2-byte
+// boundary (answers start at byte 2). It reads and writes as a std::int32_t.
+struct Int32Words {
+  std::uint16_t low;
+  std::uint16_t high;
+
+  constexpr std::int32_t value() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16));
+  }
+  constexpr operator std::int32_t() const { return value(); }
+  constexpr Int32Words& operator=(std::int32_t v) {
+    low = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFF);
+    high = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
+    return *this;
+  }
+};
+static_assert(sizeof(Int32Words) == 4 && alignof(Int32Words) == 2);
+
 // The 82-byte buffer that carries a request and, in place, its answer. Little-endian, no padding:
 //   bytes 0-1    result       driver result word (RO730KE_*), written by the driver, never read by it
 //   bytes 2-3    selector     check type of RO730_IOCTL_DONE_CHECK, DSP command code of
 //                             RO730_IOCTL_RTC_CMD_SET; read by no other request
-//   bytes 4-5    (reserved)   not read as a word; the high half when the selector is written as
+//   bytes 4-5    reserved     not read as a word; the high half when the selector is written as
 //                             a 32-bit value
 //   bytes 6-81   params[k]    request parameters, params[k] at byte 6 + 2k; a 32-bit value takes
 //                             two words, low word first (PackFloat, PackInt)
 //   bytes 2-81   answers[i]   32-bit answers, answers[i] at byte 2 + 4i, overlaying selector,
 //                             reserved and params: a request's input is gone once it is answered
-// A zero block is RequestBlock{}. The members are unaligned: copy values in and out, never take
-// the address of a member.
-#pragma pack(push, 1)
+// A zero block is RequestBlock{}. Every member is made of 16-bit words, so the block needs only
+// 2-byte alignment and any member may be read, written or bound to a reference.
 struct RequestBlock {
   std::uint16_t result;
   union {
@@ -402,10 +419,9 @@ struct RequestBlock {
       std::uint16_t reserved;
       std::uint16_t params[kRequestParamCount];
     };
-    std::int32_t answers[kRequestAnswerCount];
+    Int32Words answers[kRequestAnswerCount];
   };
 };
-#pragma pack(pop)
 
 static_assert(sizeof(RequestBlock) == kRequestBlockSize);
 static_assert(offsetof(RequestBlock, result) == 0);
@@ -413,6 +429,7 @@ static_assert(offsetof(RequestBlock, selector) == 2);
 static_assert(offsetof(RequestBlock, reserved) == 4);
 static_assert(offsetof(RequestBlock, params) == 6);
 static_assert(offsetof(RequestBlock, answers) == 2);
+static_assert(alignof(RequestBlock) == 2);
 
 // params[k] := the low 16 bits of the value's IEEE-754 single bits, params[k + 1] := the high 16
 // bits. k must lie in 0..36; any other k writes nothing.
@@ -484,7 +501,7 @@ struct PostedAnswer {
 };
 
 inline PostedAnswer ReadPostedAnswer(const RequestBlock& block) {
-  return PostedAnswer{block.answers[0], block.answers[1], block.answers[2]};
+  return PostedAnswer{block.answers[0].value(), block.answers[1].value(), block.answers[2].value()};
 }
 
 inline void WritePostedAnswer(RequestBlock& block, const PostedAnswer& answer) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kernel/guid.h"
 #include "platform/kernel/interrupt.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/objects.h"

@@ -43,7 +43,6 @@ struct Interface {
 struct Manager {
   std::mutex mutex;
   std::vector<Card*> cards;
-  int next_index = 0;
   std::vector<Interface> interfaces;
 };
 
@@ -180,7 +179,14 @@ Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOpti
   card->options = options;
   {
     std::lock_guard<std::mutex> lock(State().mutex);
-    card->index = State().next_index++;
+    // The lowest index no present card has.
+    int index = 0;
+    auto taken = [&](int i) {
+      return std::any_of(State().cards.begin(), State().cards.end(), [&](Card* c) { return c->index == i; });
+    };
+    while (taken(index)) ++index;
+    card->index = index;
+    State().cards.push_back(card.get());
   }
   card->instance = "RO730&CARD_" + std::to_string(card->index);
   DeviceObject* pdo = nullptr;
@@ -199,11 +205,7 @@ Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOpti
   }
   card->line = std::make_unique<InterruptLine>(options.interrupt_line);
   device->AttachInterrupt(card->line.get());
-  Card* raw = card.get();
-  {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().cards.push_back(card.release());
-  }
+  Card* raw = card.release();
   *status = driver->add_device(driver, pdo);
   if (!IsSuccess(*status)) {
     // The driver deleted what it made; take the bus device away again.

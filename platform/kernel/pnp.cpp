@@ -145,7 +145,7 @@ NtStatus Send(Card* card, std::uint8_t major, std::uint8_t minor, const char* wh
   DeviceObject* top = TopOfStack(card->pdo);
   ReferenceDevice(top);
   auto irp = AllocateIrp(top->stack_size);
-  irp->io_status.status = major == kMajorPnp ? kStatusNotSupported : kStatusSuccess;
+  irp->io_status.status = major == kMajorPower ? kStatusSuccess : kStatusNotSupported;
   IoStackLocation* next = NextStackLocation(irp.get());
   next->major = major;
   next->minor = minor;
@@ -264,6 +264,10 @@ NtStatus StartCard(Card* card) {
 
 NtStatus SendPnp(Card* card, std::uint8_t minor) {
   return Send(card, kMajorPnp, minor, "PnP", [](IoStackLocation*) {});
+}
+
+NtStatus SendSystemControl(Card* card) {
+  return Send(card, kMajorSystemControl, 0, "system control", [](IoStackLocation*) {});
 }
 
 NtStatus QueryStopCard(Card* card) { return SendPnp(card, kPnpQueryStopDevice); }

@@ -75,6 +75,8 @@ NtStatus SurpriseRemoveCard(Card* card);
 NtStatus RemoveCard(Card* card);
 // Sends a minor the manager has no call for (the driver passes it down).
 NtStatus SendPnp(Card* card, std::uint8_t minor);
+// Sends a system-control (instrumentation) request; the bus completes it with kStatusNotSupported.
+NtStatus SendSystemControl(Card* card);
 
 NtStatus SetSystemPower(Card* card, SystemPowerState state, PowerAction action = PowerAction::kNone);
 NtStatus SetDevicePower(Card* card, DevicePowerState state, PowerAction action = PowerAction::kNone);

@@ -399,7 +399,7 @@ TEST_F(DriverTest, ConcurrentRequestsAndInterrupts) {
 
 // ---- PnP sequences ----
 
-enum class Step { kStart, kQueryStop, kCancelStop, kStop, kQueryRemove, kCancelRemove, kSurprise, kUnknownMinor };
+enum class Step { kStart, kQueryStop, kCancelStop, kStop, kQueryRemove, kCancelRemove, kSurprise, kUnknownMinor, kSystemControl };
 
 NtStatus RunStep(Card* card, Step step) {
   switch (step) {
@@ -411,6 +411,7 @@ NtStatus RunStep(Card* card, Step step) {
     case Step::kCancelRemove: return CancelRemoveCard(card);
     case Step::kSurprise: return SurpriseRemoveCard(card);
     case Step::kUnknownMinor: return SendPnp(card, kPnpQueryDeviceRelations);
+    case Step::kSystemControl: return SendSystemControl(card);
   }
   return kStatusUnsuccessful;
 }
@@ -443,7 +444,8 @@ TEST_F(DriverTest, PnpSequences) {
         {Step::kCancelRemove, kStatusSuccess, true, true},
         {Step::kQueryStop, kStatusSuccess, true, true},
         {Step::kCancelStop, kStatusSuccess, true, true},
-        {Step::kUnknownMinor, kStatusNotSupported, true, true}}},
+        {Step::kUnknownMinor, kStatusNotSupported, true, true},
+        {Step::kSystemControl, kStatusNotSupported, true, true}}},
       {"surprise removal",
        {},
        {{Step::kStart, kStatusSuccess, true, true}, {Step::kSurprise, kStatusSuccess, false, false}}},

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -87,6 +90,19 @@ TEST_F(DriverTest, MissingModuleOrDriverIsNotFound) {
   NtStatus status;
   EXPECT_EQ(AddCard("no_such_driver", &device_, {}, &status), nullptr);
   EXPECT_EQ(status, kStatusObjectNameNotFound);
+}
+
+TEST_F(DriverTest, ModulePathFromTheEnvironmentComesFirst) {
+  const char* tmp = std::getenv("RO730_TEST_TMP");
+  ASSERT_NE(tmp, nullptr);
+  std::filesystem::create_directories(tmp);
+  std::string file = std::string(tmp) + "/libonly_here.so";
+  std::ofstream(file) << "not a module";
+  setenv("RO730_MODULE_PATH", (std::string("/nonexistent:") + tmp).c_str(), 1);
+  EXPECT_EQ(FindModule("libonly_here.so"), file);
+  EXPECT_EQ(LoadDriverModule("libonly_here.so"), kStatusObjectNameNotFound);  // not loadable
+  unsetenv("RO730_MODULE_PATH");
+  EXPECT_EQ(FindModule("libonly_here.so"), "");
 }
 
 TEST_F(DriverTest, InterfaceIsEnumerableOnlyOnceStarted) {

@@ -213,7 +213,7 @@ TEST(RegistryTest, InjectedWriteFailureStoresNothing) {
   EXPECT_EQ(store.SetDword("Key", "Other", 3), kStatusAccessDenied);
   store.ClearFaults();
   EXPECT_EQ(store.SetDword("Key", "PCBVer", 2), kStatusSuccess);
-  EXPECT_EQ(store.ValueNames("Key"), (std::vector<std::string>{"cardid", "pcbver"}));
+  EXPECT_EQ(store.ValueNames("Key"), (std::vector<std::string>{"CardID", "PCBVer"}));
 }
 
 // ---- Diagnostics and delays ----

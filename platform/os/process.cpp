@@ -1,0 +1,88 @@
+#include "platform/os/process.h"
+
+#include <mutex>
+
+namespace ro730::os {
+namespace {
+
+// Heap-held so that it outlives the static objects of the libraries above; the end of the program runs
+// through ProgramEnd below.
+struct State {
+  std::mutex mutex;
+  kernel::ProcessId current = 0;  // 0: none begun
+  bool scoped = false;
+  std::recursive_mutex boot_mutex;
+  bool booted = false;
+  MachineHooks hooks;
+};
+
+State& Get() {
+  static State* state = new State;
+  return *state;
+}
+
+struct ProgramEnd {
+  ~ProgramEnd() { ShutDownMachine(); }
+};
+ProgramEnd program_end;
+
+}  // namespace
+
+kernel::ProcessId CurrentProcess() {
+  State& s = Get();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.current == 0) s.current = kernel::BeginProcess();
+  return s.current;
+}
+
+void EndCurrentProcess() {
+  State& s = Get();
+  kernel::ProcessId ending;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ending = s.current;
+    s.current = 0;
+  }
+  if (ending != 0) kernel::EndProcess(ending);
+}
+
+ScopedProcess::ScopedProcess() : id_(kernel::BeginProcess()) {
+  State& s = Get();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  previous_ = s.current;
+  s.current = id_;
+}
+
+ScopedProcess::~ScopedProcess() {
+  State& s = Get();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.current = previous_;
+  }
+  kernel::EndProcess(id_);
+}
+
+void SetMachineHooks(MachineHooks hooks) {
+  State& s = Get();
+  std::lock_guard<std::recursive_mutex> lock(s.boot_mutex);
+  s.hooks = std::move(hooks);
+}
+
+void EnsureMachineBooted() {
+  State& s = Get();
+  std::lock_guard<std::recursive_mutex> lock(s.boot_mutex);
+  if (s.booted) return;
+  s.booted = true;  // set first: a boot routine that enumerates does not boot again
+  if (s.hooks.boot) s.hooks.boot();
+}
+
+void ShutDownMachine() {
+  EndCurrentProcess();
+  State& s = Get();
+  std::lock_guard<std::recursive_mutex> lock(s.boot_mutex);
+  if (!s.booted) return;
+  s.booted = false;
+  if (s.hooks.shut_down) s.hooks.shut_down();
+}
+
+}  // namespace ro730::os

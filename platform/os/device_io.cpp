@@ -24,6 +24,7 @@ Handle CreateDeviceFile(const char* path) {
     SetStatusError(kernel::IsSuccess(result.status) ? kernel::kStatusUnsuccessful : result.status);
     return kInvalidHandle;
   }
+  ArmProgramEnd();
   return static_cast<Handle>(result.handle);
 }
 

@@ -1,12 +1,12 @@
 #include "platform/os/process.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace ro730::os {
 namespace {
 
-// Heap-held so that it outlives the static objects of the libraries above; the end of the program runs
-// through ProgramEnd below.
+// Heap-held so that it outlives every static object; the end of the program runs through AtProgramEnd.
 struct State {
   std::mutex mutex;
   kernel::ProcessId current = 0;  // 0: none begun
@@ -21,17 +21,19 @@ State& Get() {
   return *state;
 }
 
-struct ProgramEnd {
-  ~ProgramEnd() { ShutDownMachine(); }
-};
-ProgramEnd program_end;
+void AtProgramEnd() { ShutDownMachine(); }
 
 }  // namespace
+
+void ArmProgramEnd() { std::atexit(AtProgramEnd); }
 
 kernel::ProcessId CurrentProcess() {
   State& s = Get();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.current == 0) s.current = kernel::BeginProcess();
+  if (s.current == 0) {
+    s.current = kernel::BeginProcess();
+    ArmProgramEnd();
+  }
   return s.current;
 }
 
@@ -74,6 +76,7 @@ void EnsureMachineBooted() {
   if (s.booted) return;
   s.booted = true;  // set first: a boot routine that enumerates does not boot again
   if (s.hooks.boot) s.hooks.boot();
+  ArmProgramEnd();
 }
 
 void ShutDownMachine() {

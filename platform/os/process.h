@@ -46,4 +46,10 @@ void EnsureMachineBooted();
 // Ends the current process context, then runs the shut-down routine if the machine was booted.
 void ShutDownMachine();
 
+// Makes the end of the program (exit or return from main) end the process context and shut the machine down
+// before the static objects created so far go: exit handlers run in the reverse order of their registration,
+// so the services arm it again after each use that may create kernel state (a new process context, a boot, an
+// open). Repeated arming is harmless; the shut-down runs once per boot.
+void ArmProgramEnd();
+
 }  // namespace ro730::os

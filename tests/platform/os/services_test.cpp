@@ -128,3 +128,21 @@ TEST(ThreadTest, DroppedHandleLetsThreadRunToItsEnd) {
 
 }  // namespace
 }  // namespace ro730::os
+
+#include "platform/os/command_line.h"
+
+namespace ro730::os {
+namespace {
+
+TEST(CommandLineTest, ProgramPathFirstThenArguments) {
+  std::string line = GetCommandLine();
+  EXPECT_NE(line.find("os_services_test"), std::string::npos) << line;
+  {
+    ScopedCommandLine scope("C:\\dir-x\\RO730_Virud.exe /RegServer");
+    EXPECT_EQ(GetCommandLine(), "C:\\dir-x\\RO730_Virud.exe /RegServer");
+  }
+  EXPECT_EQ(GetCommandLine(), line);
+}
+
+}  // namespace
+}  // namespace ro730::os

@@ -40,6 +40,10 @@ struct DeviceState {
   void* extension_memory = nullptr;
 };
 
+// CreateDevice() without the injected failure (the bus's own devices).
+NtStatus CreateBusDevice(DriverObject* driver, std::size_t extension_size, std::uint32_t type,
+                         DeviceObject** device);
+
 void ReferenceDevice(DeviceObject* device);
 void DereferenceDevice(DeviceObject* device);
 

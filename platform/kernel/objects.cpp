@@ -224,6 +224,12 @@ NtStatus CreateDevice(DriverObject* driver, std::size_t extension_size, std::uin
       return status;
     }
   }
+  return CreateBusDevice(driver, extension_size, type, device);
+}
+
+NtStatus CreateBusDevice(DriverObject* driver, std::size_t extension_size, std::uint32_t type,
+                         DeviceObject** device) {
+  *device = nullptr;
   auto* object = new DeviceObject;
   object->driver = driver;
   object->type = type;

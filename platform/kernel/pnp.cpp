@@ -184,7 +184,7 @@ Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOpti
   }
   card->instance = "RO730&CARD_" + std::to_string(card->index);
   DeviceObject* pdo = nullptr;
-  CreateDevice(&BusDriver(), 0, kDeviceTypeUnknown, &pdo);
+  CreateBusDevice(&BusDriver(), 0, kDeviceTypeUnknown, &pdo);
   pdo->flags &= ~kDoDeviceInitializing;
   pdo->state->card = card.get();
   if (options.access_set) pdo->access = options.access;

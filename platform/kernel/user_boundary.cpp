@@ -151,7 +151,7 @@ OpenResult OpenInterface(ProcessId process_id, const std::string& symbolic_path)
   }
   DeviceObject* bus = device;
   while (bus->attached_to != nullptr) bus = bus->attached_to;
-  if (!device->access.Allows(process->user) || !bus->access.Allows(process->user)) {
+  if (!bus->access.Allows(process->user)) {
     DereferenceDevice(device);
     result.status = kStatusAccessDenied;
     return result;

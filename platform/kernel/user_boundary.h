@@ -7,8 +7,8 @@
 // - A process context stands for one user-mode process. Every handle belongs to one. EndProcess() closes the
 //   handles the process still holds (cleanup, then close, per handle, in the order they were opened) and
 //   removes any user view the process still has mapped.
-// - OpenInterface() checks the device's access setting against the process's user, then runs the driver's
-//   create; a status the driver answers is handed back and no handle is made.
+// - OpenInterface() checks the access setting of the device the interface belongs to (the card's bus device,
+//   CardOptions::access in pnp.h) against the process's user, then runs the driver's create; a status the driver answers is handed back and no handle is made.
 // - DeviceControl() has buffered semantics: the kernel allocates a system buffer of max(in, out) bytes, copies
 //   `in` into it and hands it to the driver. When the driver completes with a status that is not an error,
 //   min(information, out) bytes are copied back into `out` and `returned` is that count. On an error status

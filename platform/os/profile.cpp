@@ -147,12 +147,22 @@ bool WriteLines(const std::string& native, const std::vector<Line>& lines) {
   return true;
 }
 
+// A bare file name stands for a file in the Windows folder, as the profile functions have always taken it.
+std::optional<std::string> ProfilePath(const char* path) {
+  if (path != nullptr && path[0] != '\0' && std::strpbrk(path, "/\\") == nullptr) {
+    std::string folder = WindowsDirectory();
+    if (folder.empty()) return std::nullopt;
+    return MapPath((folder + "/" + path).c_str());
+  }
+  return MapPath(path);
+}
+
 }  // namespace
 
 std::uint32_t GetProfileString(const char* section, const char* key, const char* default_value, char* buffer,
                                std::uint32_t size, const char* path) {
   if (buffer == nullptr || size == 0) return 0;
-  std::optional<std::string> native = MapPath(path);
+  std::optional<std::string> native = ProfilePath(path);
   std::optional<std::vector<Line>> lines;
   if (native) lines = ReadLines(*native);
   std::vector<Line> none;
@@ -185,7 +195,7 @@ std::uint32_t GetProfileString(const char* section, const char* key, const char*
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* path) {
   if (section == nullptr) return false;
-  std::optional<std::string> native = MapPath(path);
+  std::optional<std::string> native = ProfilePath(path);
   if (!native) return false;
   std::error_code error;
   std::optional<std::vector<Line>> read = ReadLines(*native);

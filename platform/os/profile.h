@@ -2,7 +2,8 @@
 //
 // Contract:
 // - Paths go through MapPath (windows_directory.h), so "<Windows directory>\system32\x.ini" names a file inside
-//   the Windows folder; a path that MapPath refuses reads as a missing file and cannot be written.
+//   the Windows folder; a bare file name (no separator) names a file in the Windows folder itself. A path that
+//   MapPath refuses reads as a missing file and cannot be written.
 // - Section and key names compare without regard to ASCII case, after trimming blanks and tabs; the first
 //   occurrence wins. Lines starting with ';' are comments. LF and CRLF line ends are both read.
 // - Values are trimmed of blanks and tabs, and one pair of matching surrounding quotes ('..' or "..") is

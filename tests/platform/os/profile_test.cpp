@@ -149,6 +149,14 @@ TEST_F(ProfileTest, WritesIntoSystemFolderThroughBackslashPath) {
   EXPECT_STREQ(buffer, "5");
 }
 
+TEST_F(ProfileTest, BareNameIsInTheWindowsFolder) {
+  ASSERT_TRUE(WriteProfileString("s", "k", "v", "bare.ini"));
+  EXPECT_TRUE(std::filesystem::exists(windows_ / "bare.ini"));
+  char buffer[20];
+  EXPECT_EQ(GetProfileString("s", "k", "", buffer, 20, "bare.ini"), 1u);
+  EXPECT_FALSE(WriteProfileString("s", "k", "v", ".."));
+}
+
 TEST_F(ProfileTest, EscapingPathIsNeitherReadNorWritten) {
   WriteAll(scratch_ / "outside.ini", "[s]\r\nk=secret\r\n");
   std::string path = windows_.string() + "\\..\\outside.ini";

@@ -11,7 +11,7 @@
 namespace ro730::os {
 
 struct DeviceInfoSet {
-  kernel::Guid interface_class;
+  Guid interface_class;
   std::vector<kernel::InterfaceInfo> interfaces;
 };
 
@@ -27,11 +27,12 @@ const kernel::InterfaceInfo* Member(DeviceInfoSet* set, const DeviceInterface& i
 
 }  // namespace
 
-DeviceInfoSet* GetClassDevices(const kernel::Guid& interface_class) {
+DeviceInfoSet* GetClassDevices(const Guid& interface_class) {
   EnsureMachineBooted();
   auto* set = new DeviceInfoSet;
   set->interface_class = interface_class;
-  set->interfaces = kernel::EnumerateInterfaces(interface_class);
+  set->interfaces = kernel::EnumerateInterfaces(
+      kernel::Guid{interface_class.data1, interface_class.data2, interface_class.data3, interface_class.data4});
   return set;
 }
 

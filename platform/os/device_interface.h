@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kernel/guid.h"
+#include "platform/os/guid.h"
 #include "platform/os/registry.h"
 
 namespace ro730::os {
@@ -24,11 +24,11 @@ namespace ro730::os {
 struct DeviceInfoSet;
 
 struct DeviceInterface {
-  kernel::Guid interface_class;
+  Guid interface_class;
   std::uint32_t member_index = 0;
 };
 
-DeviceInfoSet* GetClassDevices(const kernel::Guid& interface_class);
+DeviceInfoSet* GetClassDevices(const Guid& interface_class);
 bool EnumDeviceInterface(DeviceInfoSet* set, std::uint32_t member_index, DeviceInterface* out);
 bool GetDeviceInterfaceDetail(DeviceInfoSet* set, const DeviceInterface& interface, char* path,
                               std::uint32_t size, std::uint32_t* required);

@@ -1,15 +1,20 @@
 #include "platform/os/process.h"
 
+#include "platform/kernel/user_boundary.h"
+
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 namespace ro730::os {
+static_assert(std::is_same_v<ProcessId, kernel::ProcessId>);
+
 namespace {
 
 // Heap-held so that it outlives every static object; the end of the program runs through AtProgramEnd.
 struct State {
   std::mutex mutex;
-  kernel::ProcessId current = 0;  // 0: none begun
+  ProcessId current = 0;  // 0: none begun
   bool scoped = false;
   std::recursive_mutex boot_mutex;
   bool booted = false;
@@ -27,7 +32,7 @@ void AtProgramEnd() { ShutDownMachine(); }
 
 void ArmProgramEnd() { std::atexit(AtProgramEnd); }
 
-kernel::ProcessId CurrentProcess() {
+ProcessId CurrentProcess() {
   State& s = Get();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.current == 0) {
@@ -39,7 +44,7 @@ kernel::ProcessId CurrentProcess() {
 
 void EndCurrentProcess() {
   State& s = Get();
-  kernel::ProcessId ending;
+  ProcessId ending;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     ending = s.current;

@@ -12,13 +12,15 @@
 //   (or by ShutDownMachine(), after which the next enumeration boots again).
 #pragma once
 
+#include <cstdint>
 #include <functional>
-
-#include "platform/kernel/user_boundary.h"
 
 namespace ro730::os {
 
-kernel::ProcessId CurrentProcess();
+// The kernel's id of a process context.
+using ProcessId = std::uint32_t;
+
+ProcessId CurrentProcess();
 void EndCurrentProcess();
 
 class ScopedProcess {
@@ -27,11 +29,11 @@ class ScopedProcess {
   ~ScopedProcess();
   ScopedProcess(const ScopedProcess&) = delete;
   ScopedProcess& operator=(const ScopedProcess&) = delete;
-  kernel::ProcessId id() const { return id_; }
+  ProcessId id() const { return id_; }
 
  private:
-  kernel::ProcessId id_;
-  kernel::ProcessId previous_;
+  ProcessId id_;
+  ProcessId previous_;
 };
 
 struct MachineHooks {

@@ -25,6 +25,7 @@ namespace {
 
 using os::testing::FakeDevice;
 using os::testing::kTestInterface;
+using os::testing::kTestInterfaceClass;
 
 class MachineTest : public ::testing::Test {
  protected:
@@ -58,7 +59,7 @@ class MachineTest : public ::testing::Test {
   // CardID of every enumerated interface (-1 where it cannot be read), in member order.
   std::vector<int> EnumeratedIds() {
     std::vector<int> ids;
-    os::DeviceInfoSet* set = os::GetClassDevices(kTestInterface);
+    os::DeviceInfoSet* set = os::GetClassDevices(kTestInterfaceClass);
     os::DeviceInterface interface;
     for (std::uint32_t i = 0; os::EnumDeviceInterface(set, i, &interface); ++i) {
       os::RegKey key = os::OpenDeviceRegistryKey(set, interface);
@@ -178,7 +179,7 @@ TEST_F(MachineTest, ProgramEndShutsDownCleanly) {
   EXPECT_EXIT(
       {
         UseDescription("[Card0]\nSwitchNumber=1\n[Card1]\nSwitchNumber=2\n");
-        os::DeviceInfoSet* set = os::GetClassDevices(kTestInterface);
+        os::DeviceInfoSet* set = os::GetClassDevices(kTestInterfaceClass);
         os::DeviceInterface interface;
         char path[260];
         if (!os::EnumDeviceInterface(set, 0, &interface) ||

@@ -20,7 +20,7 @@ namespace {
 
 using testing::Counters;
 using testing::FakeDevice;
-using testing::kTestInterface;
+using testing::kTestInterfaceClass;
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class DeviceTest : public ::testing::Test {
   // The paths of the enumerated interfaces.
   std::vector<std::string> Paths() {
     std::vector<std::string> paths;
-    DeviceInfoSet* set = GetClassDevices(kTestInterface);
+    DeviceInfoSet* set = GetClassDevices(kTestInterfaceClass);
     DeviceInterface interface;
     for (std::uint32_t i = 0; EnumDeviceInterface(set, i, &interface); ++i) {
       char path[260];
@@ -72,7 +72,7 @@ class DeviceTest : public ::testing::Test {
 
 TEST_F(DeviceTest, EnumerationBootsOnceAndWalksMembersInOrder) {
   EXPECT_EQ(boots_, 0);
-  DeviceInfoSet* set = GetClassDevices(kTestInterface);
+  DeviceInfoSet* set = GetClassDevices(kTestInterfaceClass);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(boots_, 1);
   std::vector<std::uint32_t> ids;
@@ -105,12 +105,12 @@ TEST_F(DeviceTest, EnumerationBootsOnceAndWalksMembersInOrder) {
   EXPECT_EQ(ids, (std::vector<std::uint32_t>{3, 9}));
   DestroyDeviceInfoList(set);
 
-  DestroyDeviceInfoList(GetClassDevices(kTestInterface));
+  DestroyDeviceInfoList(GetClassDevices(kTestInterfaceClass));
   EXPECT_EQ(boots_, 1);  // once only
 }
 
 TEST_F(DeviceTest, OtherClassIsEmpty) {
-  kernel::Guid other = kTestInterface;
+  Guid other = kTestInterfaceClass;
   other.data1 ^= 1;
   DeviceInfoSet* set = GetClassDevices(other);
   ASSERT_NE(set, nullptr);

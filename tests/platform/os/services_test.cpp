@@ -146,3 +146,20 @@ TEST(CommandLineTest, ProgramPathFirstThenArguments) {
 
 }  // namespace
 }  // namespace ro730::os
+
+#include "platform/os/guid.h"
+
+namespace ro730::os {
+namespace {
+
+TEST(GuidTest, ParsesAndPrints) {
+  Guid guid;
+  ASSERT_TRUE(ParseGuid("{fe6d8bab-d409-418f-b90a-b057bff91124}", &guid));
+  EXPECT_EQ(guid.data1, 0xFE6D8BABu);
+  EXPECT_EQ(guid.data4[7], 0x24);
+  EXPECT_EQ(ToString(guid), "{FE6D8BAB-D409-418F-B90A-B057BFF91124}");
+  EXPECT_FALSE(ParseGuid("{FE6D8BAB-D409-418F}", &guid));
+}
+
+}  // namespace
+}  // namespace ro730::os

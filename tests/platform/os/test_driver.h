@@ -11,11 +11,14 @@
 #include "platform/kernel/hardware.h"
 #include "platform/kernel/objects.h"
 #include "platform/kernel/status.h"
+#include "platform/os/guid.h"
 
 namespace ro730::os::testing {
 
 // {6B1C2D3E-0001-4A5B-8C9D-0E1F20314253}
 inline const kernel::Guid kTestInterface{0x6B1C2D3E, 0x0001, 0x4A5B, {0x8C, 0x9D, 0x0E, 0x1F, 0x20, 0x31, 0x42, 0x53}};
+// The same class as user mode names it.
+inline const os::Guid kTestInterfaceClass{0x6B1C2D3E, 0x0001, 0x4A5B, {0x8C, 0x9D, 0x0E, 0x1F, 0x20, 0x31, 0x42, 0x53}};
 
 inline constexpr std::uint32_t kControlEcho = 0x222000;      // out[i] = in[i] + 1, count = in_length
 inline constexpr std::uint32_t kControlFail = 0x222004;      // invalid device state

@@ -3,7 +3,7 @@
 // Contract:
 // - Keys are opened from a root: kClassesRoot (the store's "SOFTWARE\Classes") or kLocalMachine (the store's
 //   top, where the device keys live). Paths use backslashes and compare without regard to case.
-// - Results are Win32 error numbers: 0 on success, kErrorFileNotFound for a missing key or value,
+// - Results are the error numbers of last_error.h: 0 on success, kErrorFileNotFound for a missing key or value,
 //   kErrorInvalidParameter for a value of the other type, kErrorInvalidHandle for a bad key, kErrorAccessDenied
 //   for a write through a key opened read-only; a write the store refuses answers its status's number.
 // - Keys are opaque handles; each open or create is ended with RegCloseKey.

@@ -1,5 +1,6 @@
 #include "platform/os/device_interface.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct DeviceInfoSet {
 
 namespace {
 
+std::atomic<std::uint32_t> forced_failure{0};  // 0: none
+
 const kernel::InterfaceInfo* Member(DeviceInfoSet* set, const DeviceInterface& interface) {
   if (set == nullptr || !(interface.interface_class == set->interface_class) ||
       interface.member_index >= set->interfaces.size()) {
@@ -29,6 +32,10 @@ const kernel::InterfaceInfo* Member(DeviceInfoSet* set, const DeviceInterface& i
 
 DeviceInfoSet* GetClassDevices(const Guid& interface_class) {
   EnsureMachineBooted();
+  if (std::uint32_t error = forced_failure.load(); error != 0) {
+    SetLastError(error);
+    return nullptr;
+  }
   auto* set = new DeviceInfoSet;
   set->interface_class = interface_class;
   set->interfaces = kernel::EnumerateInterfaces(
@@ -82,5 +89,8 @@ RegKey OpenDeviceRegistryKey(DeviceInfoSet* set, const DeviceInterface& interfac
 }
 
 void DestroyDeviceInfoList(DeviceInfoSet* set) { delete set; }
+
+ScopedClassDevicesFailure::ScopedClassDevicesFailure(std::uint32_t error) : previous_(forced_failure.exchange(error)) {}
+ScopedClassDevicesFailure::~ScopedClassDevicesFailure() { forced_failure.store(previous_); }
 
 }  // namespace ro730::os

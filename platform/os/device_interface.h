@@ -35,4 +35,17 @@ bool GetDeviceInterfaceDetail(DeviceInfoSet* set, const DeviceInterface& interfa
 RegKey OpenDeviceRegistryKey(DeviceInfoSet* set, const DeviceInterface& interface);
 void DestroyDeviceInfoList(DeviceInfoSet* set);
 
+// For tests of the callers' failure paths: while it lives, GetClassDevices fails with `error` (after the boot,
+// which still runs). Process-wide; scopes nest.
+class ScopedClassDevicesFailure {
+ public:
+  explicit ScopedClassDevicesFailure(std::uint32_t error);
+  ~ScopedClassDevicesFailure();
+  ScopedClassDevicesFailure(const ScopedClassDevicesFailure&) = delete;
+  ScopedClassDevicesFailure& operator=(const ScopedClassDevicesFailure&) = delete;
+
+ private:
+  std::uint32_t previous_;
+};
+
 }  // namespace ro730::os

@@ -119,6 +119,16 @@ TEST_F(DeviceTest, OtherClassIsEmpty) {
   DestroyDeviceInfoList(set);
 }
 
+TEST_F(DeviceTest, ForcedEnumerationFailure) {
+  {
+    ScopedClassDevicesFailure failure(kErrorGenFailure);
+    EXPECT_EQ(GetClassDevices(kTestInterfaceClass), nullptr);
+    EXPECT_EQ(GetLastError(), kErrorGenFailure);
+    EXPECT_EQ(boots_, 1);  // the boot still ran
+  }
+  EXPECT_EQ(Paths().size(), 2u);
+}
+
 TEST_F(DeviceTest, OpenControlClose) {
   std::vector<std::string> paths = Paths();
   ASSERT_EQ(paths.size(), 2u);

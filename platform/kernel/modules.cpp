@@ -56,7 +56,6 @@ std::string FindModule(const std::string& file_name) {
     self[length] = '\0';
     folders.push_back(Folder(self));
   }
-  folders.push_back("build/bin");
   for (const std::string& folder : folders) {
     std::string candidate = folder + "/" + file_name;
     if (Exists(candidate)) return candidate;

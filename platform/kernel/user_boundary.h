@@ -75,8 +75,8 @@ NtStatus ReadDeviceDword(const std::string& device_key, const std::string& name,
 // Registry() from registry.h; device keys live in the same store.
 
 // Driver modules. A module name without a slash is looked for in, in order: the folders of
-// RO730_MODULE_PATH (colon-separated), the folder of the running binary, and build/bin under the current
-// folder. FindModule() gives the full path or an empty string.
+// RO730_MODULE_PATH (colon-separated) and the folder of the running binary; never the current folder.
+// FindModule() gives the full path or an empty string.
 std::string FindModule(const std::string& file_name);
 
 // Loads the driver module `file_name` (for example "libro730.so"), calls its entry symbol

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/card/dsp.h"
+#include "platform/card/move_commands.h"
 
 namespace ro730::card {
 
@@ -219,6 +220,15 @@ const CommandEntry kTable[] = {
     {0x1051, "DSP_CMD_INT_FACTOR_PREPARE", false, &Commands::IntFactorPrepare},
     {0x1052, "DSP_CMD_INT_FACTOR_DEFAULT", false, &Commands::IntFactorDefault},
     {0x1053, "DSP_CMD_SET_INT_FACTOR", false, &Commands::SetIntFactor},
+    {0x1086, "DSP_CMD_T_CHANGE_V", true, &MoveCommands::ChangeSpeed},
+    {0x1087, "DSP_CMD_CHANGE_P", true, &MoveCommands::ChangePosition},
+    {0x1091, "DSP_CMD_ABS_MOVE", true, &MoveCommands::LineMove},
+    {0x1095, "DSP_CMD_MOVE", true, &MoveCommands::LineMove},
+    {0x1099, "DSP_CMD_VELOCITY", true, &MoveCommands::VelocityMove},
+    {0x10E2, "DSP_CMD_DRV_HOLD", false, &MoveCommands::Hold},
+    {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},
+    {0x10E4, "DSP_CMD_STOP_MODE0", false, &MoveCommands::StopDecelerating},
+    {0x10E5, "DSP_CMD_STOP_MODE1", false, &MoveCommands::StopImmediate},
     {0x10ED, "DSP_CMD_SET_CTRL_PERIOD_MULT", false, &Commands::SetCtrlPeriodMult},
 };
 

@@ -160,6 +160,7 @@ class Dsp {
 
  private:
   friend struct Commands;
+  friend struct MoveCommands;
 
   void PowerUpImage();
   void FinishBoot();

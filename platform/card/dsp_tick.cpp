@@ -46,21 +46,19 @@ void Dsp::TickAxes() {
   for (int g = 0; g < kAxes; ++g) {
     GroupState& grp = groups_[g];
     GroupMotion& m = grp.motion;
-    if (!m.active) continue;
+    if (!m.active || m.pending) continue;
     // Safety: emergency stop, alarm and servo ready stop at once; a limit in the direction of travel stops
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
     bool stop_decel = false;
-    const double v = m.profile.Speed();
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
       const AxisState& ax = axes_[m.axes[i]];
       const std::uint16_t active = ActiveSignals(ax, true);
       auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
-      const double dir = m.unit[i] * (v >= 0 ? 1 : -1);
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
-        const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
+        const bool toward = sig == kSigPlusLimit ? m.unit[i] > 0 : m.unit[i] < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
           if (ax.enable_word[sig] == 1) stop_now = true;
           else stop_decel = true;
@@ -73,11 +71,11 @@ void Dsp::TickAxes() {
     }
     if (stop_decel && !m.stopping) {
       m.stopping = true;
-      m.profile.PlanStop(m.dec);
+      m.holding = false;
+      m.profile.PlanStop(m.request.dec);
     }
     if (m.zero_length_ticks > 0) {
-      --m.zero_length_ticks;
-      if (m.zero_length_ticks == 0) m = GroupMotion{};
+      if (--m.zero_length_ticks == 0) m = GroupMotion{};
       continue;
     }
     const bool running = m.profile.Advance(dt);
@@ -85,12 +83,16 @@ void Dsp::TickAxes() {
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
       axes_[m.axes[i]].c = m.start[i] + m.unit[i] * s;
     }
-    if (!running) {
-      if (grp.held && m.stopping) {
-        // Held: stand still keeping the motion; drive start resumes it (not yet kept: the remainder).
-      }
-      m = GroupMotion{};
+    if (running) continue;
+    if (m.holding) {
+      m.holding = false;
+      m.pending = true;  // stands still with its remainder until drive start
+      continue;
     }
+    if (!m.stopping && !m.request.open_ended) {
+      for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
+    }
+    m = GroupMotion{};
   }
 
   for (int a = 0; a < kAxes; ++a) {
@@ -160,7 +162,7 @@ void Dsp::Publish() {
     m.Write16(addr::Group(g, 14), grp.status2);
     m.Write16(addr::Group(g, 16), 0);
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
-    const std::uint16_t code = grp.motion.active ? grp.motion.code : 0;
+    const std::uint16_t code = grp.motion.ShownCode();
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
     m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
     for (int a : grp.members) axes_[a].state_code = code;

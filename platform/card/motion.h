@@ -70,18 +70,27 @@ inline constexpr std::uint16_t kHeldPending = 9;
 inline constexpr std::uint16_t kStopping = 10;
 }  // namespace motion_code
 
-// The running motion of one group: a profile along a straight path from `start` with direction `unit`
-// (mechanical frame, one entry per member in member order).
+// The motion of one group: a profile along a straight path from `start` toward `end` with direction `unit`
+// (mechanical frame, one entry per member in member order). A velocity move has an open-ended profile.
 struct GroupMotion {
-  bool active = false;
-  bool stopping = false;
+  bool active = false;    // running, stopping or pending
+  bool pending = false;   // held with motion waiting for drive start
+  bool stopping = false;  // decelerating to its end after a stop or a limit
+  bool holding = false;   // decelerating to a standstill for a hold; the remainder is kept
   std::uint16_t code = motion_code::kIdle;
   std::vector<int> axes;
-  std::vector<double> start, unit;
-  double dec = 0;     // deceleration used by stops and holds
-  double acc = 0;
+  std::vector<double> start, unit, end;
+  ProfileRequest request;
   Profile profile;
   int zero_length_ticks = 0;
+
+  // The code the status area shows while active.
+  std::uint16_t ShownCode() const {
+    if (!active) return motion_code::kIdle;
+    if (pending) return motion_code::kHeldPending;
+    if (stopping || holding) return motion_code::kStopping;
+    return code;
+  }
 };
 
 }  // namespace ro730::card

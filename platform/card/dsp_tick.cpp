@@ -58,7 +58,8 @@ void Dsp::TickAxes() {
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
-        const bool toward = sig == kSigPlusLimit ? m.unit[i] > 0 : m.unit[i] < 0;
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
+        const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
           if (ax.enable_word[sig] == 1) stop_now = true;
           else stop_decel = true;
@@ -69,7 +70,7 @@ void Dsp::TickAxes() {
       m = GroupMotion{};
       continue;
     }
-    if (stop_decel && !m.stopping) {
+    if (stop_decel && !m.stopping && (m.request.open_ended || m.profile.Remaining() > m.profile.StoppingDistance(m.request.dec))) {
       m.stopping = true;
       m.holding = false;
       m.profile.PlanStop(m.request.dec);
@@ -81,7 +82,7 @@ void Dsp::TickAxes() {
     const bool running = m.profile.Advance(dt);
     const double s = m.profile.Position();
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
-      axes_[m.axes[i]].c = m.start[i] + m.unit[i] * s;
+      axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
     }
     if (running) continue;
     if (m.holding) {

@@ -38,6 +38,9 @@ class Profile {
   void PlanStop(double dec);
   // Replans to a new driving speed from the present state, keeping the end point (open-ended stays open).
   void ChangeSpeed(double vm);
+  // Distance still to go, and the distance a stop with deceleration `dec` would take from here.
+  double Remaining() const { return length_ - s_; }
+  double StoppingDistance(double dec) const;
 
   // Advances by dt seconds. Returns false once the profile has ended (position == length).
   bool Advance(double dt);
@@ -83,6 +86,17 @@ struct GroupMotion {
   ProfileRequest request;
   Profile profile;
   int zero_length_ticks = 0;
+
+  // Arcs and helices: members 0 and 1 turn about (cx, cy) from angle theta0 through `sweep` radians
+  // (positive counter-clockwise) while the radius goes linearly from r0 to r1; member 2 of a helix moves
+  // linearly with the swept angle by dz.
+  double path_length = 0;  // whole path; the profile runs from s_offset (after a hold) to path_length
+  double s_offset = 0;
+  bool curved = false;
+  double cx = 0, cy = 0, theta0 = 0, sweep = 0, r0 = 0, r1 = 0, dz = 0;
+
+  // Command position of member i at path length s from the start of the path.
+  double MemberPosition(std::size_t i, double s) const;
 
   // The code the status area shows while active.
   std::uint16_t ShownCode() const {

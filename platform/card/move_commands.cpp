@@ -87,6 +87,7 @@ static int Begin(Dsp& d, int g, std::uint16_t code, const std::vector<int>& axes
   }
   Limit(d, axes, m.unit, &request);
   request.length = len;
+  m.path_length = len;
   m.request = request;
   if (!request.open_ended && len == 0) m.zero_length_ticks = 1;
   m.profile.Plan(request);
@@ -138,6 +139,38 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
+// Starts a curved motion whose geometry `m` (centre, angles, radii, dz, start, end) is filled in.
+int BeginCurved(Dsp& d, int g, std::uint16_t code, GroupMotion m, ProfileRequest request) {
+  GroupState& grp = d.Group(g);
+  const double arc = std::fabs(m.sweep) * (m.r0 + m.r1) / 2;
+  request.length = std::sqrt(arc * arc + m.dz * m.dz);
+  m.path_length = request.length;
+  m.unit.assign(m.axes.size(), 1.0);  // every member may take the whole path speed
+  Limit(d, m.axes, m.unit, &request);
+  m.active = true;
+  m.curved = true;
+  m.code = code;
+  m.request = request;
+  if (request.length == 0) m.zero_length_ticks = 1;
+  m.profile.Plan(request);
+  m.pending = grp.held;
+  grp.motion = std::move(m);
+  return result::kOk;
+}
+
+// Common refusals of arcs and helices, in order: group, inhibits, moving, speeds.
+int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>* axes, ProfileRequest* r) {
+  if (!GroupOf(d, c.p[0], members, members, axes)) return result::kDimension;
+  if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
+  for (int a : *axes) {
+    if (int rc = Inhibit(d, a, 0)) return rc;
+  }
+  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  return Speeds(c, r);
+}
+
 template <typename F>
 void ForGroupBits(std::uint16_t bits, F f) {
   for (int g = 0; g < kAxes; ++g) {
@@ -155,6 +188,8 @@ int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
       m = GroupMotion{};
       return;
     }
+    // A stop never carries the axes past the end: when the end comes first the motion just ends there.
+    if (!m.request.open_ended && m.profile.Remaining() <= m.profile.StoppingDistance(m.request.dec)) return;
     m.stopping = true;
     m.holding = false;
     m.profile.PlanStop(m.request.dec);
@@ -173,6 +208,7 @@ int MoveCommands::Hold(Dsp& d, Command& c) {
     grp.held = true;
     GroupMotion& m = grp.motion;
     if (!m.active || m.pending || m.stopping || m.holding) return;
+    if (!m.request.open_ended && m.profile.Remaining() <= m.profile.StoppingDistance(m.request.dec)) return;
     m.holding = true;
     m.profile.PlanStop(m.request.dec);
     if (m.profile.Done()) {
@@ -190,10 +226,17 @@ int MoveCommands::DriveStart(Dsp& d, Command& c) {
     grp.held = false;
     GroupMotion& m = grp.motion;
     if (!m.active || !m.pending) return;
-    // Resume from the standstill toward the kept end, from the start speed.
-    const GroupMotion kept = m;
-    const double dir = kept.unit.empty() ? 1.0 : kept.unit[0];
-    Begin(d, g, kept.code, kept.axes, kept.end, kept.request, dir);
+    // Resume from the standstill along the same path, from the start speed.
+    m.pending = false;
+    m.s_offset += m.profile.Position();
+    if (m.request.open_ended) {
+      m.profile.Plan(m.request);
+      return;
+    }
+    ProfileRequest rest = m.request;
+    rest.length = std::max(0.0, m.path_length - m.s_offset);
+    m.profile.Plan(rest);
+    if (rest.length == 0) m.zero_length_ticks = 1;
   });
   return result::kOk;
 }
@@ -238,6 +281,73 @@ int MoveCommands::ChangePosition(Dsp& d, Command& c) {
   // model: the turn is immediate).
   m = GroupMotion{};
   return Begin(d, g, motion_code::kLine, axes, {end}, r, 0);
+}
+
+int MoveCommands::ArcMove(Dsp& d, Command& c) {
+  std::vector<int> axes;
+  ProfileRequest r;
+  if (int rc = CurvedChecks(d, c, 2, &axes, &r)) return rc;
+  const bool absolute = c.code == 0x109B;
+  const AxisState& ax = d.Axis(axes[0]);
+  const AxisState& ay = d.Axis(axes[1]);
+  const double cxv = c.F(12), cyv = c.QF(0), exv = c.QF(4), eyv = c.QF(6);
+  for (double v : {cxv, cyv, exv, eyv}) {
+    if (!std::isfinite(v)) return result::kDimension;
+  }
+  GroupMotion m;
+  m.axes = axes;
+  m.start = {ax.c, ay.c};
+  m.cx = absolute ? cxv - ax.cmd_offset : ax.c + cxv;
+  m.cy = absolute ? cyv - ay.cmd_offset : ay.c + cyv;
+  const double ex = absolute ? exv - ax.cmd_offset : ax.c + exv;
+  const double ey = absolute ? eyv - ay.cmd_offset : ay.c + eyv;
+  m.r0 = std::hypot(ax.c - m.cx, ay.c - m.cy);
+  if (m.r0 < 1) return result::kSmallShape;
+  m.r1 = std::hypot(ex - m.cx, ey - m.cy);
+  m.theta0 = std::atan2(ay.c - m.cy, ax.c - m.cx);
+  const double theta1 = std::atan2(ey - m.cy, ex - m.cx);
+  const bool ccw = c.q[10] == 1;
+  double sweep = ccw ? theta1 - m.theta0 : m.theta0 - theta1;
+  while (sweep <= 1e-12) sweep += 2 * kPi;  // the end on the start: a full circle
+  m.sweep = ccw ? sweep : -sweep;
+  m.end = {ex, ey};
+  d.Axis(axes[0]).target = static_cast<std::int32_t>(std::lround(ex + ax.cmd_offset));
+  d.Axis(axes[1]).target = static_cast<std::int32_t>(std::lround(ey + ay.cmd_offset));
+  return BeginCurved(d, c.p[0], motion_code::kArc, std::move(m), r);
+}
+
+int MoveCommands::HelixMove(Dsp& d, Command& c) {
+  std::vector<int> axes;
+  ProfileRequest r;
+  if (int rc = CurvedChecks(d, c, 3, &axes, &r)) return rc;
+  const bool absolute = c.code == 0x1093;
+  const double v0 = c.F(12), v1 = c.QF(0), v2 = c.QF(2), v5 = c.QF(10), v6 = c.QF(12);
+  for (double v : {v0, v1, v2, v5, v6}) {
+    if (!std::isfinite(v)) return result::kDimension;
+  }
+  const AxisState& ax = d.Axis(axes[0]);
+  const AxisState& ay = d.Axis(axes[1]);
+  const AxisState& az = d.Axis(axes[2]);
+  GroupMotion m;
+  m.axes = axes;
+  m.start = {ax.c, ay.c, az.c};
+  m.cx = absolute ? v0 - ax.cmd_offset : ax.c + v0;
+  m.cy = absolute ? v1 - ay.cmd_offset : ay.c + v1;
+  const double z_end = absolute ? v2 - az.cmd_offset : az.c + v2;
+  m.dz = z_end - az.c;
+  m.r0 = m.r1 = std::hypot(ax.c - m.cx, ay.c - m.cy);
+  if (v6 != 0 && m.r0 < 1) return result::kSmallShape;
+  m.theta0 = std::atan2(ay.c - m.cy, ax.c - m.cx);
+  m.sweep = (v5 < 0 ? -1.0 : 1.0) * std::fabs(v6) * kPi / 180.0;
+  const double ex = m.cx + m.r0 * std::cos(m.theta0 + m.sweep);
+  const double ey = m.cy + m.r0 * std::sin(m.theta0 + m.sweep);
+  m.end = {v6 == 0 ? ax.c : ex, v6 == 0 ? ay.c : ey, z_end};
+  if (v6 == 0) m.sweep = 0;
+  for (int i = 0; i < 3; ++i) {
+    AxisState& a = d.Axis(axes[i]);
+    a.target = static_cast<std::int32_t>(std::lround(m.end[i] + a.cmd_offset));
+  }
+  return BeginCurved(d, c.p[0], motion_code::kHelix, std::move(m), r);
 }
 
 }  // namespace ro730::card

@@ -278,3 +278,117 @@ TEST_F(Moves, ResetStopsEveryMotion) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+class Curves : public Moves {
+ protected:
+  std::vector<std::uint16_t> Floats(std::initializer_list<float> values) {
+    std::vector<std::uint16_t> out;
+    for (float f : values) {
+      for (std::uint16_t x : HostPort::FloatWords(f)) out.push_back(x);
+    }
+    return out;
+  }
+  // Posts an arc or helix pair with its second half's fourteen words as given.
+  std::uint16_t PostCurve(std::uint16_t code, int axis, float first_value, std::vector<std::uint16_t> part2) {
+    const int s = host_.CurrentSlot();
+    const int s2 = (s + 1) % 24;
+    host_.Reserve(s);
+    host_.Reserve(s2);
+    std::vector<std::uint16_t> p1 = {static_cast<std::uint16_t>(axis), 0x6565};
+    for (float f : {0.0f, 5000.0f, 0.0f, 50000.0f, 50000.0f, first_value}) {
+      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
+    }
+    host_.Post(s, code, p1);
+    host_.Post(s2, static_cast<std::uint16_t>(code + 1), std::move(part2));
+    return host_.Flag(s);
+  }
+};
+
+TEST_F(Curves, QuarterArcCounterClockwiseKeepsItsRadiusAndEndsExactly) {
+  ASSERT_EQ(Post(0x1031, {0, 2, 0, 1}), 0);
+  // From (0, 0) about the centre (-1000, 0) to (-1000, 1000), counter-clockwise.
+  std::vector<std::uint16_t> p2 = Floats({0.0f, 0.0f, -1000.0f, 1000.0f, 0.0f});
+  p2.push_back(1);  // P10: counter-clockwise
+  EXPECT_EQ(PostCurve(0x109D, 0, -1000.0f, p2), 0);
+  EXPECT_EQ(MotionWord(0), 2);
+  double max_radius_error = 0;
+  int ticks = 0;
+  while (MotionWord(0) != 0xFFFF && ticks < 5000) {
+    test_.Step();
+    ++ticks;
+    const double r = std::hypot(Command(0) + 1000.0, Command(1));
+    max_radius_error = std::max(max_radius_error, std::fabs(r - 1000.0));
+    EXPECT_GE(Command(1), -0.01);  // counter-clockwise from angle 0 goes up first
+  }
+  EXPECT_LT(max_radius_error, 0.1);
+  EXPECT_EQ(Command(0), -1000.0f);
+  EXPECT_EQ(Command(1), 1000.0f);
+  const double length = 1000.0 * 3.14159265358979 / 2;
+  EXPECT_NEAR(ticks, (length / 5000.0 + 0.1) * 1000, 2);
+}
+
+TEST_F(Curves, ArcRefusesASmallRadiusAndAOneAxisGroup) {
+  std::vector<std::uint16_t> p2 = Floats({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  p2.push_back(0);
+  EXPECT_EQ(PostCurve(0x109D, 0, 100.0f, p2), 0xFC15);  // group 0 has one axis
+  host_.Post(host_.CurrentSlot(), 0x1000, {});
+  host_.Post(host_.CurrentSlot(), 0x1000, {});
+  ASSERT_EQ(Post(0x1031, {0, 2, 0, 1}), 0);
+  EXPECT_EQ(PostCurve(0x109D, 0, 0.5f, p2), 0xFC13);
+}
+
+TEST_F(Curves, FullCircleClockwiseReturnsToItsStart) {
+  ASSERT_EQ(Post(0x1031, {2, 2, 2, 3}), 0);
+  std::vector<std::uint16_t> p2 = Floats({500.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  p2.push_back(0);  // clockwise; end = start: a full circle
+  EXPECT_EQ(PostCurve(0x109D, 2, 0.0f, p2), 0);
+  test_.Step(200);
+  EXPECT_LT(Command(2), 0);  // clockwise from angle -90 degrees about (0, 500) heads to negative x
+  StepUntilDone(2, 5000);
+  EXPECT_NEAR(Command(2), 0, 1e-3);
+  EXPECT_NEAR(Command(3), 0, 1e-3);
+}
+
+TEST_F(Curves, HelixTurnsAndRisesTogether) {
+  ASSERT_EQ(Post(0x1031, {0, 3, 0, 1, 2}), 0);
+  // Centre (500, 500), third axis +300, counter-clockwise through 90 degrees.
+  std::vector<std::uint16_t> p2 = Floats({500.0f, 300.0f, 0.0f, 0.0f, 0.0f, 1.0f, 90.0f});
+  EXPECT_EQ(PostCurve(0x1097, 0, 500.0f, p2), 0);
+  EXPECT_EQ(MotionWord(0), 3);
+  test_.Step(100);
+  EXPECT_LT(Command(1), 0);  // from (0, 0) about (500, 500) counter-clockwise passes below the chord
+  StepUntilDone(0, 5000);
+  EXPECT_NEAR(Command(0), 1000, 1e-2);
+  EXPECT_NEAR(Command(1), 0, 1e-2);
+  EXPECT_EQ(Command(2), 300.0f);
+}
+
+TEST_F(Moves, HeldVelocityMoveResumesWhereItStood) {
+  EXPECT_EQ(PostPair(0x1099, 0, {}, 1.0f), 0);
+  test_.Step(300);
+  Post(0x10E2, {1});
+  test_.Step(200);
+  const float stood = Command(0);
+  Post(0x10E3, {1});
+  test_.Step(1);
+  EXPECT_GE(Command(0), stood);
+  EXPECT_LT(Command(0), stood + 10);
+}
+
+TEST_F(Moves, StopNearTheEndNeverPassesIt) {
+  EXPECT_EQ(PostPair(0x1095, 0, {}, 1000), 0);
+  int ticks = 0;
+  while (Command(0) < 900 && ticks < 2000) {
+    test_.Step();
+    ++ticks;
+  }
+  Post(0x10E4, {1});
+  StepUntilDone(0, 2000);
+  EXPECT_LE(Command(0), 1000.0f);
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -52,8 +52,19 @@ void Dsp::TickAxes() {
     bool stop_now = estop;
     bool stop_decel = false;
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
-      const AxisState& ax = axes_[m.axes[i]];
+      AxisState& ax = axes_[m.axes[i]];
       const std::uint16_t active = ActiveSignals(ax, true);
+      if (ax.softlimit_mode != 0) {
+        // Software limits: the source may not pass them; motion away from a reached limit is allowed.
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
+        const double value = ax.softlimit_source == 2 ? std::round(ax.x) + ax.enc_offset : ax.c + ax.cmd_offset;
+        ax.softlimit_reached = static_cast<std::uint16_t>((value >= ax.softlimit_plus ? 1 : 0) |
+                                                          (value <= ax.softlimit_minus ? 2 : 0));
+        if ((dir > 0 && (ax.softlimit_reached & 1)) || (dir < 0 && (ax.softlimit_reached & 2))) {
+          if (ax.softlimit_mode == 1) stop_now = true;
+          else stop_decel = true;
+        }
+      }
       auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
@@ -137,7 +148,9 @@ void Dsp::Publish() {
   }
   m.Write16(addr::kGroupState, held);
   m.Write16(addr::kBusyGroups, 0);
+  for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
   m.Write16(addr::kFpgaVersion, config_.fpga_version);
+  m.Write16(addr::kBusSpeed, bus_speed_);
   m.Write16(addr::kBusState, 0x0001);
   m.Write16(addr::kDspState, 1);
   m.Write16(addr::kGlobalStatus, static_cast<std::uint16_t>(global_inputs_ | 0x3000));
@@ -175,7 +188,11 @@ void Dsp::Publish() {
     const bool moving = ax.state_code != 0;
     m.Write8(addr::kAxisStateBytes + a, static_cast<std::uint8_t>(ax.state_code));
     m.Write8(addr::kAxisGroupBytes + a, static_cast<std::uint8_t>(ax.group < 0 ? 0xFF : ax.group));
-    const double enc = std::round(ax.x) + ax.enc_offset;
+    double enc = std::round(ax.x) + ax.enc_offset;
+    if (ax.ring_length >= 2) {
+      enc = std::fmod(enc, static_cast<double>(ax.ring_length));
+      if (enc < 0) enc += ax.ring_length;
+    }
     m.WriteI32(addr::AxisDword(a, 0), static_cast<std::int32_t>(enc));
     m.WriteI32(addr::AxisDword(a, 1), ax.target);
     m.WriteF32(addr::AxisDword(a, 2), ax.ctrl_param[8]);
@@ -186,6 +203,11 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 7), static_cast<float>(ax.enc_speed));
     m.WriteF32(addr::AxisDword(a, 8), static_cast<float>(ax.cmd_speed));
     m.WriteF32(addr::AxisDword(a, 9), static_cast<float>(ax.w));
+    m.WriteI32(addr::AxisDword(a, 11), ax.cmp_value);
+    m.WriteI32(addr::AxisDword(a, 12), ax.cmp_fired);
+    m.WriteI32(addr::AxisDword(a, 13), ax.ring_length);
+    m.WriteF32(addr::AxisDword(a, 14), ax.softlimit_minus);
+    m.WriteF32(addr::AxisDword(a, 23), ax.softlimit_plus);
     m.WriteF32(addr::AxisDword(a, 15), ax.mech_param[0]);
     m.WriteF32(addr::AxisDword(a, 16), ax.mech_param[1]);
     m.WriteF32(addr::AxisDword(a, 17), ax.mech_param[3]);
@@ -196,18 +218,27 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 22), static_cast<float>((ax.pos_src == 1 ? ax.x : ax.c) + ax.pos_offset));
     for (int i = 0; i < 8; ++i) m.WriteF32(addr::AxisDword(a, 24 + i), ax.ctrl_param[i]);
 
+    m.Write16(addr::AxisWord(a, 0), ax.homing_step);
     m.Write16(addr::AxisWord(a, 1), ax.ctrl_mode);
     m.Write16(addr::AxisWord(a, 2), ax.pulse_mode);
     m.Write16(addr::AxisWord(a, 3), static_cast<std::uint16_t>(ax.group < 0 ? 0xFFFF : ax.group));
     m.Write16(addr::AxisWord(a, 4), ax.state_code);
     m.Write16(addr::AxisWord(a, 5), ax.enc_mode);
     m.Write16(addr::AxisWord(a, 6), moving ? 1 : 0);
+    m.Write16(addr::AxisWord(a, 7), static_cast<std::uint16_t>(ax.softlimit_reached | (ax.softlimit_mode << 4) |
+                                                             (ax.softlimit_source == 2 ? 0x100 : 0)));
     m.Write16(addr::AxisWord(a, 8), ax.input_enable);
+    m.Write16(addr::AxisWord(a, 9), ax.pulse_levels);
     m.Write16(addr::AxisWord(a, 10), IoStatusWord(ax, moving));
     m.Write16(addr::AxisWord(a, 11), ax.input_logic);
+    m.Write16(addr::AxisWord(a, 12), ax.home_mode);
+    m.Write16(addr::AxisWord(a, 13), ax.mpg_word);
+    m.Write16(addr::AxisWord(a, 14), ax.latch_word);
+    m.Write16(addr::AxisWord(a, 15), ax.cmp_config);
     m.Write16(addr::AxisWord(a, 16), ax.speed_src);
     m.Write16(addr::AxisWord(a, 17), ax.pos_src);
-    m.Write16(addr::AxisWord(a, 19), 1);
+    m.Write16(addr::AxisWord(a, 18), ax.cmp_status);
+    m.Write16(addr::AxisWord(a, 19), ax.blending);
   }
   m.Write16(addr::kPublication, ++publications_);
 }

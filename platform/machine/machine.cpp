@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/machine/card_models.h"
+
 #include "platform/kernel/pnp.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/resources.h"
@@ -24,7 +26,7 @@ struct BootedCard {
 // of this library are gone.
 struct State {
   std::mutex mutex;
-  CardFactory factory;
+  CardFactory factory = MakeSimulatedCard;
   std::string driver_module = "libro730.so";
   BootReport report;
   std::vector<BootedCard> cards;

@@ -27,7 +27,7 @@ namespace ro730::machine {
 
 using CardFactory = std::function<std::shared_ptr<kernel::PortDevice>(const CardDescription&)>;
 
-// Replaces the factory; an empty one boots no card.
+// Replaces the factory (the simulated card by default); an empty one boots no card.
 void SetCardFactory(CardFactory factory);
 // The driver module file the boot loads (a name the kernel's module search finds).
 void SetDriverModule(const std::string& file_name);

@@ -1,0 +1,88 @@
+// The machine's default card model: a card description becomes the simulated card's configuration, and the
+// card it makes answers with the described identity on its ports.
+#include "platform/machine/card_models.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ro730::machine {
+namespace {
+
+std::uint16_t BitReverse4(std::uint16_t v) {
+  return static_cast<std::uint16_t>(((v & 1) << 3) | ((v & 2) << 1) | ((v & 4) >> 1) | ((v & 8) >> 3));
+}
+
+TEST(CardModels, DescriptionFieldsReachTheCardConfiguration) {
+  CardDescription d;
+  d.switch_number = 9;
+  d.pcb = {2, 3};
+  d.pld = {4, 5};
+  d.dsp_version = 0x1144;
+  d.fpga_version = 0x0301;
+  d.interrupt_line = 5;
+  d.time_scale = 8.0;
+  d.mailbox_service = MailboxService::kPerPeriod;
+  d.axes[2].home_position = -500;
+  d.axes[2].limit_plus = 7000;
+  d.axes[2].limit_minus = -7000;
+  d.axes[2].initial_position = 12.5;
+  d.axes[2].plant_time_constant = 2.0;
+  card::CardConfig c = CardConfigFromDescription(d);
+  EXPECT_EQ(c.switch_number, 9);
+  EXPECT_EQ(c.pcb_major, 2);
+  EXPECT_EQ(c.pcb_minor, 3);
+  EXPECT_EQ(c.pld_major, 4);
+  EXPECT_EQ(c.pld_minor, 5);
+  EXPECT_EQ(c.dsp_version, 0x1144);
+  EXPECT_EQ(c.fpga_version, 0x0301);
+  EXPECT_EQ(c.interrupt_line, 5);
+  EXPECT_DOUBLE_EQ(c.time_scale, 8.0);
+  EXPECT_EQ(c.mailbox_service, card::MailboxService::kPerPeriod);
+  EXPECT_DOUBLE_EQ(c.axes[2].home_position, -500);
+  EXPECT_DOUBLE_EQ(c.axes[2].plus_limit_position, 7000);
+  EXPECT_DOUBLE_EQ(c.axes[2].minus_limit_position, -7000);
+  EXPECT_DOUBLE_EQ(c.axes[2].initial_position, 12.5);
+  EXPECT_DOUBLE_EQ(c.axes[2].plant_time_constant_ticks, 2.0);
+  EXPECT_GT(c.axes[0].max_speed, 0.0f);
+  EXPECT_FALSE(c.dsp_not_ready);
+  EXPECT_FALSE(c.alive_frozen);
+  EXPECT_GE(c.boot_time_ns, 0);
+}
+
+TEST(CardModels, PowerUpFaultsReachTheCard) {
+  struct Row {
+    const char* fault;
+    bool not_ready, frozen, never_ready, zero_speed;
+  };
+  const Row rows[] = {
+      {"dsp_not_ready", true, false, false, false},
+      {"alive_frozen", false, true, false, false},
+      {"never_ready", false, false, true, false},
+      {"zero_max_speed", false, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    CardDescription d;
+    d.faults.insert(row.fault);
+    card::CardConfig c = CardConfigFromDescription(d);
+    EXPECT_EQ(c.dsp_not_ready, row.not_ready);
+    EXPECT_EQ(c.alive_frozen, row.frozen);
+    EXPECT_EQ(c.boot_time_ns < 0, row.never_ready);
+    EXPECT_EQ(c.axes[0].max_speed == 0.0f, row.zero_speed);
+  }
+}
+
+TEST(CardModels, MadeCardReportsItsSwitchNumberOnTheCardWord) {
+  CardDescription d;
+  d.switch_number = 6;
+  std::shared_ptr<kernel::PortDevice> device = MakeSimulatedCard(d);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->BarLength(1), 256u);
+  // The switch number stands bit-reversed and inverted in the low four bits of the card word.
+  std::uint16_t word = device->PortRead16(0, 0);
+  EXPECT_EQ(BitReverse4(static_cast<std::uint16_t>(~word & 0x0F)), 6);
+}
+
+}  // namespace
+}  // namespace ro730::machine

@@ -81,7 +81,10 @@ void Dialog::Build() {
   bool previous_was_radio = false;
   for (const ControlSpec& spec : template_.controls) {
     QWidget* w = MakeControl(spec);
-    w->setGeometry(units_.ToPixels(spec.x, spec.y, spec.width, spec.height));
+    QRect place = units_.ToPixels(spec.x, spec.y, spec.width, spec.height);
+    // A combo box row gives the height with its list dropped; the closed box is one line high.
+    if (spec.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
+    w->setGeometry(place);
     w->setProperty(kIdProperty, spec.id);
     if (spec.style & kDisabled) w->setEnabled(false);
     if (spec.style & kHidden) w->setVisible(false);

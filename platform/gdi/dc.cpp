@@ -39,9 +39,9 @@ Dc::Dc(QImage* target) : image_(target) {
 }
 
 Dc::Dc(DibSection* target) : image_(&target->Image()) {
-  if (target->BitsPerPixel() == 8) {
-    dib_ = target;
-    *image_ = image_->convertToFormat(QImage::Format_RGB32);
+  if (target->BitsPerPixel() != 32) {
+    own_ = target->IsValid() ? target->ToImage() : QImage(1, 1, QImage::Format_RGB32);
+    image_ = &own_;
   }
 }
 
@@ -268,6 +268,12 @@ void Dc::BitBlt(int x, int y, int w, int h, const Dc& source, int sx, int sy, Ro
 
 void Dc::DrawImage(int x, int y, const QImage& image) {
   Painter().drawImage(x, y, image);
+}
+
+void Dc::DrawDib(int x, int y, const DibSection& dib) {
+  if (!dib.IsValid()) return;
+  QImage image = dib.ToImage();
+  BitBlt(x, y, image.width(), image.height(), image, 0, 0, Rop::kCopy);
 }
 
 void Dc::DrawDisabled(int x, int y, const QImage& image_in, Colour background) {

@@ -37,8 +37,13 @@ void RadioButton::SetCheck(int state) {
 
 int ComboBox::AddString(const QString& text) {
   Scope quiet(this);
-  addItem(text);
-  return count() - 1;
+  int at = count();
+  if (sorted_) {
+    at = 0;
+    while (at < count() && itemText(at).compare(text, Qt::CaseInsensitive) <= 0) ++at;
+  }
+  insertItem(at, text);
+  return at;
 }
 
 void ComboBox::ResetContent() {
@@ -58,8 +63,9 @@ bool ComboBox::SetCurSel(int index) {
 
 int ListBox::AddString(const QString& text) {
   Scope quiet(this);
-  addItem(text);
-  return count() - 1;
+  auto* item = new QListWidgetItem(text);
+  addItem(item);  // a sorted list places it in order
+  return row(item);
 }
 
 void ListBox::ResetContent() {

@@ -70,13 +70,18 @@ class Edit : public QLineEdit {
 class ComboBox : public QComboBox, public CodeChange {
  public:
   using QComboBox::QComboBox;
-  int AddString(const QString& text);  // returns the index of the new item
+  // Appends (or, sorted, inserts in case-insensitive order) and returns the index of the new item.
+  int AddString(const QString& text);
+  void SetSorted(bool on) { sorted_ = on; }
   void ResetContent();
   int GetCount() const { return count(); }
   int GetCurSel() const { return currentIndex(); }  // -1 = none
   bool SetCurSel(int index);  // quiet; -1 clears; an index out of range clears and returns false
   QString GetLBText(int index) const { return itemText(index); }
   int FindStringExact(const QString& text) const { return findText(text, Qt::MatchFixedString); }
+
+ private:
+  bool sorted_ = false;
 };
 
 class ListBox : public QListWidget, public CodeChange {

@@ -166,7 +166,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
     case ControlClass::kComboBox: {
       auto* c = new ComboBox(this);
       c->setEditable(!(st & kDropDownList));
-      if (st & kSort) c->setInsertPolicy(QComboBox::InsertAlphabetically);
+      c->SetSorted(st & kSort);
       return c;
     }
     case ControlClass::kListBox: {

@@ -14,6 +14,21 @@
 // still running (for example inside a modal page opened from it) is skipped.
 // The idle update runs after every input event and timer tick of the dialog has been handled (once per
 // burst): it calls every bound update handler with a CmdUi for its control, then OnIdle().
+//
+// A page in outline:
+//   class AxisPage : public ui::Dialog {
+//    public:
+//     AxisPage() : Dialog(kAxisTemplate) { BindHandlers(kHandlers); BindUpdateHandlers(kUpdates); }
+//    private:
+//     static constexpr ui::HandlerEntry<AxisPage> kHandlers[] = {
+//         {kIdcMove, ui::Notify::kClicked, &AxisPage::OnMove},
+//         {kIdcProfile, ui::Notify::kSelChange, &AxisPage::OnProfileChange}};
+//     static constexpr ui::UpdateUiEntry<AxisPage> kUpdates[] = {{kIdcMove, &AxisPage::OnUpdateMove}};
+//     bool OnInitDialog() override { SetTimer(1, 100); return true; }
+//     void OnTimer(int id) override;
+//     void OnUpdateMove(ui::CmdUi& ui) { ui.Enable(!moving_); }
+//     ...
+//   };
 #pragma once
 
 #include <functional>

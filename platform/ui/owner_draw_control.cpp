@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -113,6 +114,11 @@ void OwnerDrawControl::changeEvent(QEvent* event) {
     update();
   }
   QWidget::changeEvent(event);
+}
+
+void OwnerDrawControl::keyPressEvent(QKeyEvent* event) {
+  if (isEnabled() && OnKeyPress(event->key(), event->modifiers())) return;
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace ro730::ui

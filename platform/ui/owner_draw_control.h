@@ -50,6 +50,9 @@ class OwnerDrawControl : public QWidget {
   virtual void OnMouseMove(QPoint /*at*/) {}
   virtual void OnFocusChange(bool /*has_focus*/) {}
   virtual void OnEnableChange(bool /*enabled*/) {}
+  // A key pressed while the control has the focus; return true when handled. Unhandled keys go to
+  // the dialog (Enter, Escape, Tab).
+  virtual bool OnKeyPress(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
 
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -61,6 +64,7 @@ class OwnerDrawControl : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int id_ = -1;

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 
 #include "platform/ui/resources.h"
@@ -142,6 +144,26 @@ int ImageList::AddIcon(int resource_id) {
 QIcon ImageList::Icon(int index) const {
   if (index < 0 || index >= Count()) return {};
   return icons_[static_cast<std::size_t>(index)];
+}
+
+int TabControl::InsertItem(int index, const QString& text) {
+  Scope quiet(this);
+  // Tabs carry no page widget of their own: pages are separate child dialogs over the client area.
+  auto* placeholder = new QWidget;
+  return insertTab(std::clamp(index, 0, count()), placeholder, text);
+}
+
+bool TabControl::SetCurSel(int index) {
+  if (index < 0 || index >= count()) return false;
+  Scope quiet(this);
+  setCurrentIndex(index);
+  return true;
+}
+
+QRect TabControl::ClientRect() const {
+  QWidget* page = currentWidget();
+  if (page) return QRect(page->mapTo(this, QPoint(0, 0)), page->size());
+  return rect();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace ro730::ui {
@@ -156,6 +157,20 @@ class ImageList {
  private:
   int width_, height_;
   std::vector<QIcon> icons_;
+};
+
+// A tab control: a row of tabs over a client area. Pages are usually child dialogs created inside it
+// (Dialog::CreateChild) and shown or hidden by the owner when the selection changes.
+class TabControl : public QTabWidget, public CodeChange {
+ public:
+  using QTabWidget::QTabWidget;
+  // Inserts a tab at `index` (clamped to the end); returns its index.
+  int InsertItem(int index, const QString& text);
+  int GetItemCount() const { return count(); }
+  int GetCurSel() const { return currentIndex(); }
+  bool SetCurSel(int index);  // quiet
+  // The area below the tabs, in the control's coordinates (where pages go).
+  QRect ClientRect() const;
 };
 
 using TreeItem = QTreeWidgetItem*;  // nullptr = none; items belong to their tree

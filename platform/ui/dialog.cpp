@@ -192,6 +192,8 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       p->setTextVisible(false);
       return p;
     }
+    case ControlClass::kTab:
+      return new TabControl(this);
     case ControlClass::kCustom: {
       QString name = spec.text.section('|', 0, 0);
       auto it = Classes().find(name);
@@ -235,6 +237,10 @@ void Dialog::Connect(int id, QWidget* w) {
   } else if (auto* s = dynamic_cast<Slider*>(w)) {
     connect(s, &QSlider::valueChanged, this, [this, id, s](int) {
       if (!s->InCodeChange()) Dispatch(id, Notify::kScroll);
+    });
+  } else if (auto* tab = dynamic_cast<TabControl*>(w)) {
+    connect(tab, &QTabWidget::currentChanged, this, [this, id, tab](int) {
+      if (!tab->InCodeChange()) Dispatch(id, Notify::kSelChange);
     });
   } else if (auto* sp = dynamic_cast<SpinBox*>(w)) {
     connect(sp, &QSpinBox::valueChanged, this, [this, id, sp](int) {
@@ -430,6 +436,21 @@ bool Dialog::Create(QWidget* owner) {
   return true;
 }
 
+bool Dialog::CreateChild(QWidget* parent, const QRect& place) {
+  if (built_ || !parent) return false;
+  setParent(parent, Qt::Widget);
+  child_ = true;
+  Build();
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (!place.isEmpty()) setGeometry(place);
+  UpdateData(false);
+  OnInitDialog();
+  return true;
+}
+
+void Dialog::SetIcon(int resource_id) { setWindowIcon(LoadIcon(resource_id)); }
+
 void Dialog::ShowWindow(bool show) {
   if (show) {
     QDialog::show();
@@ -462,6 +483,14 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() & ~Qt::KeypadModifier) {
     QDialog::keyPressEvent(event);
     return;
+  }
+  if (child_) {
+    // A page inside another dialog leaves Enter and Escape to the dialog that holds it.
+    if (Dialog* outer = Owning(parentWidget());
+        outer && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)) {
+      outer->keyPressEvent(event);
+      return;
+    }
   }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     if (auto* focused = dynamic_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
@@ -523,7 +552,7 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::FocusIn:
     case QEvent::WindowActivate:
-      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) ScheduleIdle();
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) ScheduleIdle();
       break;
     default:
       break;

@@ -91,6 +91,12 @@ class Dialog : public QDialog {
   // --- running ---
   int DoModal();
   bool Create(QWidget* owner);
+  // Builds the dialog as a child page inside `parent` (a tab control's area, say) at `place` (parent
+  // coordinates; empty = the template's size at the top left). It is hidden until ShowWindow().
+  // Enter and Escape in the page go to the dialog holding it.
+  bool CreateChild(QWidget* parent, const QRect& place = {});
+  // The window's icon, by resource id.
+  void SetIcon(int resource_id);
   void ShowWindow(bool show = true);
   void EndDialog(int result);
   void DestroyWindow();
@@ -215,6 +221,7 @@ class Dialog : public QDialog {
   bool destroy_on_close_ = false;
   bool destroyed_ = false;
   bool filter_installed_ = false;
+  bool child_ = false;
 };
 
 }  // namespace ro730::ui

@@ -35,6 +35,7 @@ enum class ControlClass {
   kSlider,
   kSpin,       // spin box with its own number field
   kProgress,
+  kTab,        // a row of tabs; pages are child dialogs placed in its client rectangle
   kCustom,     // a registered class, named in the text column as "Class" or "Class|text"
 };
 

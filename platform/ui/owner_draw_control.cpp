@@ -28,6 +28,10 @@ void OwnerDrawControl::NotifyParent(Notify code) {
   if (sink_) sink_(id_, code);
 }
 
+void OwnerDrawControl::PostNotifyParent(Notify code) {
+  QMetaObject::invokeMethod(this, [this, code] { NotifyParent(code); }, Qt::QueuedConnection);
+}
+
 QImage OwnerDrawControl::Render() {
   QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
   image.fill(gdi::ToRgb32(gdi::SysColour(gdi::kColourButtonFace)));

@@ -33,6 +33,9 @@ class OwnerDrawControl : public QWidget {
 
   // Sends `code` to the parent dialog (synchronously). Without a dialog nothing happens.
   void NotifyParent(Notify code);
+  // Sends `code` to the parent dialog once control returns to the event loop (a posted message);
+  // dropped if the control is gone by then.
+  void PostNotifyParent(Notify code);
   // Set by the dialog that holds the control.
   void SetNotifySink(std::function<void(int id, Notify code)> sink) { sink_ = std::move(sink); }
 

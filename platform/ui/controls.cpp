@@ -118,7 +118,7 @@ void SpinBox::SetPos(int pos) {
 
 void Picture::SetIcon(int resource_id) {
   resource_id_ = resource_id;
-  int size = std::max(16, std::min(width(), height()) >= 32 ? 32 : 16);
+  int size = std::min(width(), height()) >= 32 ? 32 : 16;
   setPixmap(QPixmap::fromImage(LoadIconImage(resource_id, size)));
 }
 

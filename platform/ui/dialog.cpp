@@ -85,6 +85,9 @@ void Dialog::Build() {
     // A combo box row gives the height with its list dropped; the closed box is one line high.
     if (spec.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
     w->setGeometry(place);
+    // Icons take the size that fits the laid-out control (32 pixels, or 16 in a small one).
+    if (auto* pic = dynamic_cast<Picture*>(w); pic && pic->ResourceId() && HasIcon(pic->ResourceId()))
+      pic->SetIcon(pic->ResourceId());
     w->setProperty(kIdProperty, spec.id);
     if (spec.style & kDisabled) w->setEnabled(false);
     if (spec.style & kHidden) w->setVisible(false);
@@ -416,14 +419,21 @@ void Dialog::OnCancel() { EndDialog(kIdCancel); }
 
 int Dialog::DoModal() {
   Build();
+  ended_early_ = false;
+  starting_modal_ = true;
   UpdateData(false);
   OnInitDialog();
+  starting_modal_ = false;
+  if (ended_early_) {  // ended from OnInitDialog: the page never shows
+    StopTimers();
+    return result();
+  }
   running_modal_ = true;
   ScheduleIdle();
-  int result = exec();
+  int code = exec();
   running_modal_ = false;
   StopTimers();
-  return result;
+  return code;
 }
 
 bool Dialog::Create(QWidget* owner) {
@@ -462,7 +472,9 @@ void Dialog::ShowWindow(bool show) {
 
 void Dialog::EndDialog(int result) {
   setResult(result);
-  if (running_modal_) {
+  if (starting_modal_) {
+    ended_early_ = true;
+  } else if (running_modal_) {
     done(result);
   } else {
     hide();

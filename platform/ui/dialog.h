@@ -222,6 +222,8 @@ class Dialog : public QDialog {
   bool destroyed_ = false;
   bool filter_installed_ = false;
   bool child_ = false;
+  bool starting_modal_ = false;
+  bool ended_early_ = false;
 };
 
 }  // namespace ro730::ui

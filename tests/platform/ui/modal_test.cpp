@@ -115,6 +115,20 @@ TEST_F(ModalTest, EscapeAndCloseBoxGiveCancel) {
   EXPECT_FALSE(box.isVisible());
 }
 
+TEST_F(ModalTest, EndingFromInitDialogReturnsWithoutShowing) {
+  Page page("Early");
+  page.on_init = [&] {
+    page.SetTimer(1, 5);
+    page.EndDialog(kIdCancel);
+  };
+  bool shown = false;
+  QTimer::singleShot(0, &page, [&] { shown = page.isVisible(); });
+  EXPECT_EQ(page.DoModal(), kIdCancel);
+  EXPECT_FALSE(page.HasTimer(1));
+  testing::WaitFor([] { return false; }, 20);
+  EXPECT_FALSE(shown);
+}
+
 TEST_F(ModalTest, CancelHandlerCanRefuseToClose) {
   Page page("Refuse");
   int asked = 0;

@@ -79,22 +79,22 @@ void Dialog::Build() {
   std::vector<QWidget*> group_boxes;
   QButtonGroup* radio_group = nullptr;
   bool previous_was_radio = false;
-  for (const ControlSpec& spec : template_.controls) {
-    QWidget* w = MakeControl(spec);
-    QRect place = units_.ToPixels(spec.x, spec.y, spec.width, spec.height);
+  for (const ControlSpec& desc : template_.controls) {
+    QWidget* w = MakeControl(desc);
+    QRect place = units_.ToPixels(desc.x, desc.y, desc.width, desc.height);
     // A combo box row gives the height with its list dropped; the closed box is one line high.
-    if (spec.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
+    if (desc.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
     w->setGeometry(place);
     // Icons take the size that fits the laid-out control (32 pixels, or 16 in a small one).
     if (auto* pic = dynamic_cast<Picture*>(w); pic && pic->ResourceId() && HasIcon(pic->ResourceId()))
       pic->SetIcon(pic->ResourceId());
-    w->setProperty(kIdProperty, spec.id);
-    if (spec.style & kDisabled) w->setEnabled(false);
-    if (spec.style & kHidden) w->setVisible(false);
-    if ((spec.style & kNoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
-    if (spec.kind == ControlClass::kGroupBox) group_boxes.push_back(w);
+    w->setProperty(kIdProperty, desc.id);
+    if (desc.style & kDisabled) w->setEnabled(false);
+    if (desc.style & kHidden) w->setVisible(false);
+    if ((desc.style & kNoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
+    if (desc.kind == ControlClass::kGroupBox) group_boxes.push_back(w);
     if (auto* radio = dynamic_cast<RadioButton*>(w)) {
-      if (!radio_group || !previous_was_radio || (spec.style & kGroup)) {
+      if (!radio_group || !previous_was_radio || (desc.style & kGroup)) {
         radio_group = new QButtonGroup(this);
         radio_group->setExclusive(true);
       }
@@ -104,8 +104,8 @@ void Dialog::Build() {
     } else {
       previous_was_radio = false;
     }
-    if (spec.id != kIdStatic && !controls_.count(spec.id)) controls_[spec.id] = w;
-    Connect(spec.id, w);
+    if (desc.id != kIdStatic && !controls_.count(desc.id)) controls_[desc.id] = w;
+    Connect(desc.id, w);
   }
   for (QWidget* g : group_boxes) g->lower();
   QSize client = TemplateClientSize();
@@ -115,26 +115,26 @@ void Dialog::Build() {
   filter_installed_ = true;
 }
 
-QWidget* Dialog::MakeControl(const ControlSpec& spec) {
-  const unsigned st = spec.style;
+QWidget* Dialog::MakeControl(const ControlSpec& desc) {
+  const unsigned st = desc.style;
   Qt::Alignment text_align = (st & kCentre) ? Qt::AlignHCenter : (st & kRight) ? Qt::AlignRight : Qt::AlignLeft;
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlClass::kPushButton: {
-      auto* b = new Button(spec.text, this);
+      auto* b = new Button(desc.text, this);
       b->setAutoDefault(false);
       if (st & kDefault) b->setDefault(true);
       return b;
     }
     case ControlClass::kCheckBox: {
-      auto* c = new CheckBox(spec.text, this);
+      auto* c = new CheckBox(desc.text, this);
       return c;
     }
     case ControlClass::kRadioButton:
-      return new RadioButton(spec.text, this);
+      return new RadioButton(desc.text, this);
     case ControlClass::kGroupBox:
-      return new QGroupBox(spec.text, this);
+      return new QGroupBox(desc.text, this);
     case ControlClass::kLabel: {
-      auto* l = new Label(spec.text, this);
+      auto* l = new Label(desc.text, this);
       l->setAlignment(text_align | Qt::AlignTop);
       l->setWordWrap(true);
       if (st & kSunken) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -145,7 +145,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       p->setAlignment((st & kCentreImage) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop));
       if (st & kSunken) p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       bool ok = false;
-      int rid = spec.text.toInt(&ok);
+      int rid = desc.text.toInt(&ok);
       if (ok && rid > 0) {
         if (HasBitmap(rid) && !HasIcon(rid)) p->SetBitmap(rid);
         else p->SetIcon(rid);
@@ -158,7 +158,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       return f;
     }
     case ControlClass::kEdit: {
-      auto* e = new Edit(spec.text, this);
+      auto* e = new Edit(desc.text, this);
       e->setAlignment(text_align | Qt::AlignVCenter);
       e->setReadOnly(st & kReadOnly);
       if (st & kPassword) e->setEchoMode(QLineEdit::Password);
@@ -198,11 +198,11 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
     case ControlClass::kTab:
       return new TabControl(this);
     case ControlClass::kCustom: {
-      QString name = spec.text.section('|', 0, 0);
+      QString name = desc.text.section('|', 0, 0);
       auto it = Classes().find(name);
       if (it != Classes().end()) {
-        ControlSpec inner = spec;
-        inner.text = spec.text.section('|', 1);
+        ControlSpec inner = desc;
+        inner.text = desc.text.section('|', 1);
         if (QWidget* w = it->second(inner, this)) {
           w->setParent(this);
           return w;

@@ -78,7 +78,7 @@ struct UpdateUiEntry {
 };
 
 // Creates the widget of a custom template row (ControlClass::kCustom) under `parent`.
-using ControlFactory = std::function<QWidget*(const ControlSpec& spec, QWidget* parent)>;
+using ControlFactory = std::function<QWidget*(const ControlSpec& desc, QWidget* parent)>;
 // Registers a custom control class by the name a template row gives; a later registration replaces
 // an earlier one. Rows naming an unregistered class get a plain frame.
 void RegisterControlClass(const QString& name, ControlFactory factory);
@@ -197,7 +197,7 @@ class Dialog : public QDialog {
 
  private:
   void Build();
-  QWidget* MakeControl(const ControlSpec& spec);
+  QWidget* MakeControl(const ControlSpec& desc);
   void Connect(int id, QWidget* widget);
   void ScheduleIdle();
   void StopTimers();

@@ -37,11 +37,11 @@ QImage OwnerDrawControl::Render() {
   image.fill(gdi::ToRgb32(gdi::SysColour(gdi::kColourButtonFace)));
   {
     gdi::Dc dc(&image);
-    gdi::FontSpec spec;
-    spec.face = font().family();
-    spec.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
-    spec.weight = font().weight();
-    dc.SetFont(spec);
+    gdi::FontSpec desc;
+    desc.face = font().family();
+    desc.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
+    desc.weight = font().weight();
+    dc.SetFont(desc);
     dc.SetTextColour(gdi::SysColour(gdi::kColourButtonText));
     dc.SetBkColour(gdi::SysColour(gdi::kColourButtonFace));
     Paint(dc, {0, 0, image.width(), image.height()});

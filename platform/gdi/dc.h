@@ -52,6 +52,12 @@ enum TextFlags : unsigned {
   kTextWordEllipsis = 0x40000,
 };
 
+// A mask of `image`: white (0xFFFFFF) where the pixel is `key`, black elsewhere; for the AND-then-OR
+// pair of blits (AND the mask, then OR the image with its key pixels made black, see KeyToBlack).
+QImage MakeMask(const QImage& image, Colour key);
+// `image` with its `key` pixels set to black.
+QImage KeyToBlack(const QImage& image, Colour key);
+
 class Dc {
  public:
   // Draws on `*target`, converting it to 32 bits first when it has another format.
@@ -114,6 +120,8 @@ class Dc {
   void BitBlt(int x, int y, int w, int h, const QImage& source, int sx, int sy, Rop rop);
   void BitBlt(int x, int y, int w, int h, const Dc& source, int sx, int sy, Rop rop);
   void DrawImage(int x, int y, const QImage& image);
+  // Copies `image` to (x, y) leaving out every pixel of colour `key` (the magenta-keyed bitmaps).
+  void TransparentBlt(int x, int y, const QImage& image, Colour key);
   // Draws a DIB section with its palette applied (8-bit) or as it is (32-bit).
   void DrawDib(int x, int y, const DibSection& dib);
   // Draws `image` embossed, the way disabled images appear: every pixel of the image that is not

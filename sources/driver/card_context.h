@@ -54,10 +54,11 @@ struct GlobalCopies {
   std::uint16_t global_status = 0;  // 824, bit 15 emergency stop
 };
 
+// Written by the DPC, cleared by requests, read by the snapshot: atomics, since the DPC takes no request mutex.
 struct LastInterrupt {
-  std::int32_t flags = 0;
-  std::int16_t code = 0;
-  std::int16_t slot = -1;  // 0xFFFF
+  std::atomic<std::int32_t> flags{0};
+  std::atomic<std::int16_t> code{0};
+  std::atomic<std::int16_t> slot{-1};  // 0xFFFF
 };
 
 struct CardInfo {

@@ -71,7 +71,7 @@ std::uint16_t ReadStatusSnapshot(CardContext& card) {
           value = card.dpram.SyncReadDword(address);
           break;
         case Source::kLastInterrupt:
-          value = static_cast<std::uint32_t>(static_cast<std::int32_t>(card.last_interrupt.code));
+          value = static_cast<std::uint32_t>(static_cast<std::int32_t>(card.last_interrupt.code.load()));
           break;
       }
       Store(buffer, entry, value);

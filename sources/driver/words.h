@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ro730/request.h"
+
 namespace ro730::driver {
 
 // Result words of the driver (the `result` word of a request block).
@@ -122,5 +124,17 @@ inline constexpr std::uint16_t kNoGroup = 0xFFFF;
 
 constexpr int NextSlot(int slot) { return slot == addr::kSlots - 1 ? 0 : slot + 1; }
 constexpr int PreviousSlot(int slot) { return slot == 0 ? addr::kSlots - 1 : slot - 1; }
+
+// The values above are the contract's.
+static_assert(word::kSuccess == RO730KE_Success && word::kAxisNotAssigned == RO730KE_AxisNotAssigned &&
+              word::kInvalidAxis == RO730KE_InvalidAxis && word::kCommandDone == RO730KE_CommandDone &&
+              word::kCommandPending == RO730KE_CommandPending && word::kCommandError == RO730KE_CommandError &&
+              word::kMailboxFull == RO730KE_MailboxFull && word::kRegroupNeeded == RO730KE_RegroupNeeded &&
+              word::kMotionNotDone == RO730KE_MotionNotDone && word::kGroupMismatch == RO730KE_GroupMismatch &&
+              word::kEmgActive == RO730KE_EmgActive && word::kGroupBusy == RO730KE_GroupBusy &&
+              word::kSlotReserved == RO730KE_SlotReserved && word::kConflictWithCmpTrig == RO730KE_ConflictWithCmpTrig);
+static_assert(word::AxisError(4) == ::ro730::AxisErrorWord(4));
+static_assert(::ro730::FindDriverWord(word::kNotSupported) == nullptr &&
+              ::ro730::FindDriverWord(word::kNoSharedBuffer) == nullptr);
 
 }  // namespace ro730::driver

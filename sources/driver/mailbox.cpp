@@ -151,8 +151,10 @@ std::uint16_t Mailbox::CheckLocked(int slot, std::int32_t* error_word) {
   if (flag == kReserved) return word::kSlotReserved;
   if (flag & 0x8000) {
     const std::uint16_t code = dpram_->ReadWord(addr::Slot(slot));
-    RepostNop(slot);
+    // The second half of a pair first: the DSP waits at the refused slot, so once that slot turns into a NOP
+    // it runs on into the successor, which must then already hold its NOP.
     if (dsp::IsPairFirstHalf(code)) RepostNop(NextSlot(slot));
+    RepostNop(slot);
     *error_word = static_cast<std::int16_t>(flag);
     return word::kCommandError;
   }

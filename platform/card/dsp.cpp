@@ -77,6 +77,8 @@ void Dsp::PowerUpImage() {
   ctrl_mult_ = 1;
   last_code_ = last_refusal_ = executed_ = 0;
   general_outputs_ = 0;
+  output_image_ = {};
+  mpg_configured_ = false;
   int_factor_suspended_ = false;
   period_counter_ = config_.period_counter_start;
   ticks_in_period_ = 0;

@@ -82,7 +82,7 @@ struct AxisInputs {
 struct AxisState {
   AxisConfig mech;             // switch positions and plant constant
   // Mechanical command c, plant x and velocity w (pulses, pulses per tick), servo loop memory.
-  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0;
+  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0, x_prev = 0;
   double cmd_offset = 0, enc_offset = 0, pos_offset = 0;
   double cmd_speed = 0, enc_speed = 0, accel = 0, prev_speed = 0;
   std::int32_t target = 0;     // 1028, command frame
@@ -90,6 +90,21 @@ struct AxisState {
   std::array<float, 10> ctrl_param{};  // by index 0..9
   std::uint16_t ctrl_mode = 1, pulse_mode = 0, enc_mode = 1, speed_src = 2, pos_src = 2;
   std::uint16_t input_logic = 0, input_enable = 0, outputs = 0;  // outputs: 1812 bits 12..14
+  std::uint16_t pulse_levels = 0;      // 1810
+  std::uint16_t softlimit_mode = 0, softlimit_source = 1, softlimit_reached = 0;  // 1806
+  float softlimit_minus = 0, softlimit_plus = 0;  // 1080, 1116
+  std::uint16_t home_mode = 0;         // 1816
+  bool home_near = false, home_home = false, home_offset_move = false;
+  std::uint16_t home_index = 0;
+  float home_offset = 0;
+  std::uint16_t homing_step = 0;       // 1792
+  std::uint16_t mpg_word = 0;          // 1818
+  std::uint16_t latch_word = 0;        // 1820
+  std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
+  std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
+  std::int16_t cmp_pitch = 0;
+  std::int32_t ring_length = 0;        // 1076
+  std::uint16_t blending = 1;          // 1830
   std::array<std::uint16_t, 16> enable_word{};  // the enable word per signal (limits: 1 immediate)
   AxisInputs inputs;
   bool alarm_latched = false;
@@ -160,6 +175,8 @@ class Dsp {
 
  private:
   friend struct Commands;
+  friend struct MoveCommands;
+  friend struct HomingCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -171,6 +188,11 @@ class Dsp {
   void TickAxes();
   void UpdateGroupWords();
   void WatchdogCheck();
+
+  // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
+  void HomingTick(int g);
+  void HomingPhaseEnded(int g);
+  void HomingSearch(int g, double speed, double dir);
 
   // Groups.
   void DissolveGroup(int g, bool report);
@@ -193,6 +215,9 @@ class Dsp {
   std::uint16_t int_factor_ = 0, system_mask_ = 0x40, servo_period_ = 100, ctrl_mult_ = 1;
   std::uint16_t last_code_ = 0, last_refusal_ = 0, executed_ = 0;
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
+  std::array<std::uint16_t, 8> output_image_{};
+  std::uint16_t bus_speed_ = 0;
+  bool mpg_configured_ = false;
   bool int_factor_suspended_ = false;
 
   // Interrupts.

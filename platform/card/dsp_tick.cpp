@@ -46,20 +46,39 @@ void Dsp::TickAxes() {
   for (int g = 0; g < kAxes; ++g) {
     GroupState& grp = groups_[g];
     GroupMotion& m = grp.motion;
-    if (!m.active) continue;
+    if (!m.active || m.pending) continue;
+    if (m.code == motion_code::kHoming) {
+      if (estop) {
+        m = GroupMotion{};
+        continue;
+      }
+      HomingTick(g);
+      if (!m.active) continue;
+    }
     // Safety: emergency stop, alarm and servo ready stop at once; a limit in the direction of travel stops
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
     bool stop_decel = false;
-    const double v = m.profile.Speed();
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
-      const AxisState& ax = axes_[m.axes[i]];
+      AxisState& ax = axes_[m.axes[i]];
       const std::uint16_t active = ActiveSignals(ax, true);
+      if (ax.softlimit_mode != 0) {
+        // Software limits: the source may not pass them; motion away from a reached limit is allowed.
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
+        const double value = ax.softlimit_source == 2 ? std::round(ax.x) + ax.enc_offset : ax.c + ax.cmd_offset;
+        ax.softlimit_reached = static_cast<std::uint16_t>((value >= ax.softlimit_plus ? 1 : 0) |
+                                                          (value <= ax.softlimit_minus ? 2 : 0));
+        if ((dir > 0 && (ax.softlimit_reached & 1)) || (dir < 0 && (ax.softlimit_reached & 2))) {
+          if (ax.softlimit_mode == 1) stop_now = true;
+          else stop_decel = true;
+        }
+      }
       auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
-      const double dir = m.unit[i] * (v >= 0 ? 1 : -1);
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
+        if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
         const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
           if (ax.enable_word[sig] == 1) stop_now = true;
@@ -71,26 +90,34 @@ void Dsp::TickAxes() {
       m = GroupMotion{};
       continue;
     }
-    if (stop_decel && !m.stopping) {
+    if (stop_decel && !m.stopping && (m.request.open_ended || m.profile.Remaining() > m.profile.StoppingDistance(m.request.dec))) {
       m.stopping = true;
-      m.profile.PlanStop(m.dec);
+      m.holding = false;
+      m.profile.PlanStop(m.request.dec);
     }
     if (m.zero_length_ticks > 0) {
-      --m.zero_length_ticks;
-      if (m.zero_length_ticks == 0) m = GroupMotion{};
+      if (--m.zero_length_ticks == 0) m = GroupMotion{};
       continue;
     }
     const bool running = m.profile.Advance(dt);
     const double s = m.profile.Position();
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
-      axes_[m.axes[i]].c = m.start[i] + m.unit[i] * s;
+      axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
     }
-    if (!running) {
-      if (grp.held && m.stopping) {
-        // Held: stand still keeping the motion; drive start resumes it (not yet kept: the remainder).
-      }
-      m = GroupMotion{};
+    if (running) continue;
+    if (m.code == motion_code::kHoming && !m.stopping) {
+      HomingPhaseEnded(g);
+      continue;
     }
+    if (m.holding) {
+      m.holding = false;
+      m.pending = true;  // stands still with its remainder until drive start
+      continue;
+    }
+    if (!m.stopping && !m.request.open_ended) {
+      for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
+    }
+    m = GroupMotion{};
   }
 
   for (int a = 0; a < kAxes; ++a) {
@@ -110,6 +137,7 @@ void Dsp::TickAxes() {
       const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);
       ax.w += (u - ax.w) / tau;
     }
+    ax.x_prev = ax.x;
     ax.x += ax.w;
     ax.e_prev = e;
     ax.cmd_speed = (ax.c - ax.c_prev) / dt;
@@ -134,7 +162,9 @@ void Dsp::Publish() {
   }
   m.Write16(addr::kGroupState, held);
   m.Write16(addr::kBusyGroups, 0);
+  for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
   m.Write16(addr::kFpgaVersion, config_.fpga_version);
+  m.Write16(addr::kBusSpeed, bus_speed_);
   m.Write16(addr::kBusState, 0x0001);
   m.Write16(addr::kDspState, 1);
   m.Write16(addr::kGlobalStatus, static_cast<std::uint16_t>(global_inputs_ | 0x3000));
@@ -160,7 +190,7 @@ void Dsp::Publish() {
     m.Write16(addr::Group(g, 14), grp.status2);
     m.Write16(addr::Group(g, 16), 0);
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
-    const std::uint16_t code = grp.motion.active ? grp.motion.code : 0;
+    const std::uint16_t code = grp.motion.ShownCode();
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
     m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
     for (int a : grp.members) axes_[a].state_code = code;
@@ -172,7 +202,11 @@ void Dsp::Publish() {
     const bool moving = ax.state_code != 0;
     m.Write8(addr::kAxisStateBytes + a, static_cast<std::uint8_t>(ax.state_code));
     m.Write8(addr::kAxisGroupBytes + a, static_cast<std::uint8_t>(ax.group < 0 ? 0xFF : ax.group));
-    const double enc = std::round(ax.x) + ax.enc_offset;
+    double enc = std::round(ax.x) + ax.enc_offset;
+    if (ax.ring_length >= 2) {
+      enc = std::fmod(enc, static_cast<double>(ax.ring_length));
+      if (enc < 0) enc += ax.ring_length;
+    }
     m.WriteI32(addr::AxisDword(a, 0), static_cast<std::int32_t>(enc));
     m.WriteI32(addr::AxisDword(a, 1), ax.target);
     m.WriteF32(addr::AxisDword(a, 2), ax.ctrl_param[8]);
@@ -183,6 +217,11 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 7), static_cast<float>(ax.enc_speed));
     m.WriteF32(addr::AxisDword(a, 8), static_cast<float>(ax.cmd_speed));
     m.WriteF32(addr::AxisDword(a, 9), static_cast<float>(ax.w));
+    m.WriteI32(addr::AxisDword(a, 11), ax.cmp_value);
+    m.WriteI32(addr::AxisDword(a, 12), ax.cmp_fired);
+    m.WriteI32(addr::AxisDword(a, 13), ax.ring_length);
+    m.WriteF32(addr::AxisDword(a, 14), ax.softlimit_minus);
+    m.WriteF32(addr::AxisDword(a, 23), ax.softlimit_plus);
     m.WriteF32(addr::AxisDword(a, 15), ax.mech_param[0]);
     m.WriteF32(addr::AxisDword(a, 16), ax.mech_param[1]);
     m.WriteF32(addr::AxisDword(a, 17), ax.mech_param[3]);
@@ -193,18 +232,27 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 22), static_cast<float>((ax.pos_src == 1 ? ax.x : ax.c) + ax.pos_offset));
     for (int i = 0; i < 8; ++i) m.WriteF32(addr::AxisDword(a, 24 + i), ax.ctrl_param[i]);
 
+    m.Write16(addr::AxisWord(a, 0), ax.homing_step);
     m.Write16(addr::AxisWord(a, 1), ax.ctrl_mode);
     m.Write16(addr::AxisWord(a, 2), ax.pulse_mode);
     m.Write16(addr::AxisWord(a, 3), static_cast<std::uint16_t>(ax.group < 0 ? 0xFFFF : ax.group));
     m.Write16(addr::AxisWord(a, 4), ax.state_code);
     m.Write16(addr::AxisWord(a, 5), ax.enc_mode);
     m.Write16(addr::AxisWord(a, 6), moving ? 1 : 0);
+    m.Write16(addr::AxisWord(a, 7), static_cast<std::uint16_t>(ax.softlimit_reached | (ax.softlimit_mode << 4) |
+                                                             (ax.softlimit_source == 2 ? 0x100 : 0)));
     m.Write16(addr::AxisWord(a, 8), ax.input_enable);
+    m.Write16(addr::AxisWord(a, 9), ax.pulse_levels);
     m.Write16(addr::AxisWord(a, 10), IoStatusWord(ax, moving));
     m.Write16(addr::AxisWord(a, 11), ax.input_logic);
+    m.Write16(addr::AxisWord(a, 12), ax.home_mode);
+    m.Write16(addr::AxisWord(a, 13), ax.mpg_word);
+    m.Write16(addr::AxisWord(a, 14), ax.latch_word);
+    m.Write16(addr::AxisWord(a, 15), ax.cmp_config);
     m.Write16(addr::AxisWord(a, 16), ax.speed_src);
     m.Write16(addr::AxisWord(a, 17), ax.pos_src);
-    m.Write16(addr::AxisWord(a, 19), 1);
+    m.Write16(addr::AxisWord(a, 18), ax.cmp_status);
+    m.Write16(addr::AxisWord(a, 19), ax.blending);
   }
   m.Write16(addr::kPublication, ++publications_);
 }

@@ -160,6 +160,11 @@ bool Profile::Advance(double dt) {
   return false;
 }
 
+double Profile::StoppingDistance(double dec) const {
+  const double ed = req_.s_curve ? dec / 2 : dec;
+  return ed > 0 ? v_ * v_ / (2 * ed) : 0;
+}
+
 double Profile::TotalTime() const {
   double total = 0;
   for (const auto& ph : phases_) {
@@ -167,6 +172,16 @@ double Profile::TotalTime() const {
     total += ph.duration;
   }
   return total;
+}
+
+double GroupMotion::MemberPosition(std::size_t i, double s) const {
+  if (!curved) return start[i] + unit[i] * s;
+  const double length = path_length;
+  const double f = length > 0 ? std::clamp(s / length, 0.0, 1.0) : 1.0;
+  if (i == 2) return start[2] + dz * f;
+  const double theta = theta0 + sweep * f;
+  const double r = r0 + (r1 - r0) * f;
+  return i == 0 ? cx + r * std::cos(theta) : cy + r * std::sin(theta);
 }
 
 }  // namespace ro730::card

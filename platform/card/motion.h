@@ -38,6 +38,9 @@ class Profile {
   void PlanStop(double dec);
   // Replans to a new driving speed from the present state, keeping the end point (open-ended stays open).
   void ChangeSpeed(double vm);
+  // Distance still to go, and the distance a stop with deceleration `dec` would take from here.
+  double Remaining() const { return length_ - s_; }
+  double StoppingDistance(double dec) const;
 
   // Advances by dt seconds. Returns false once the profile has ended (position == length).
   bool Advance(double dt);
@@ -70,18 +73,52 @@ inline constexpr std::uint16_t kHeldPending = 9;
 inline constexpr std::uint16_t kStopping = 10;
 }  // namespace motion_code
 
-// The running motion of one group: a profile along a straight path from `start` with direction `unit`
-// (mechanical frame, one entry per member in member order).
+// Homing of one axis (its group's only member): the recipe's steps as phases.
+struct Homing {
+  enum Phase { kNearSearch = 1, kHomeSearch = 2, kIndexSearch = 3, kOffsetMove = 4, kStop = 10, kLeaveHome = 11 };
+  int phase = 0;
+  double dir = 1;             // search direction, +1 or -1
+  double vs = 0, drive_speed = 0, home_speed = 0, acc = 0, dec = 0;
+  bool near_step = false, home_step = false, offset_step = false;
+  std::uint16_t index_code = 0;
+  double offset = 0;
+  double zero = 0;            // mechanical zero point
+  int reversals = 0;
+};
+
+// The motion of one group: a profile along a straight path from `start` toward `end` with direction `unit`
+// (mechanical frame, one entry per member in member order). A velocity move has an open-ended profile.
 struct GroupMotion {
-  bool active = false;
-  bool stopping = false;
+  bool active = false;    // running, stopping or pending
+  bool pending = false;   // held with motion waiting for drive start
+  bool stopping = false;  // decelerating to its end after a stop or a limit
+  bool holding = false;   // decelerating to a standstill for a hold; the remainder is kept
   std::uint16_t code = motion_code::kIdle;
   std::vector<int> axes;
-  std::vector<double> start, unit;
-  double dec = 0;     // deceleration used by stops and holds
-  double acc = 0;
+  std::vector<double> start, unit, end;
+  ProfileRequest request;
   Profile profile;
   int zero_length_ticks = 0;
+
+  // Arcs and helices: members 0 and 1 turn about (cx, cy) from angle theta0 through `sweep` radians
+  // (positive counter-clockwise) while the radius goes linearly from r0 to r1; member 2 of a helix moves
+  // linearly with the swept angle by dz.
+  double path_length = 0;  // whole path; the profile runs from s_offset (after a hold) to path_length
+  double s_offset = 0;
+  Homing homing;
+  bool curved = false;
+  double cx = 0, cy = 0, theta0 = 0, sweep = 0, r0 = 0, r1 = 0, dz = 0;
+
+  // Command position of member i at path length s from the start of the path.
+  double MemberPosition(std::size_t i, double s) const;
+
+  // The code the status area shows while active.
+  std::uint16_t ShownCode() const {
+    if (!active) return motion_code::kIdle;
+    if (pending) return motion_code::kHeldPending;
+    if (stopping || holding) return motion_code::kStopping;
+    return code;
+  }
 };
 
 }  // namespace ro730::card

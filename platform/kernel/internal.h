@@ -44,6 +44,9 @@ struct DeviceState {
 NtStatus CreateBusDevice(DriverObject* driver, std::size_t extension_size, std::uint32_t type,
                          DeviceObject** device);
 
+// The lowest device of the stack that holds `device`.
+DeviceObject* BottomOfStack(DeviceObject* device);
+
 void ReferenceDevice(DeviceObject* device);
 void DereferenceDevice(DeviceObject* device);
 

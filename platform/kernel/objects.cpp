@@ -293,6 +293,13 @@ void DetachDevice(DeviceObject* lower) {
   lower->attached_above.store(nullptr);
 }
 
+DeviceObject* BottomOfStack(DeviceObject* device) {
+  std::lock_guard<std::mutex> lock(StackMutex());
+  DeviceObject* bottom = device;
+  while (bottom->attached_to != nullptr) bottom = bottom->attached_to;
+  return bottom;
+}
+
 DeviceObject* TopOfStack(DeviceObject* device) {
   std::lock_guard<std::mutex> lock(StackMutex());
   DeviceObject* top = device;

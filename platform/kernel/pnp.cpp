@@ -43,7 +43,6 @@ struct Interface {
 struct Manager {
   std::mutex mutex;
   std::vector<Card*> cards;
-  int next_index = 0;
   std::vector<Interface> interfaces;
 };
 
@@ -146,7 +145,7 @@ NtStatus Send(Card* card, std::uint8_t major, std::uint8_t minor, const char* wh
   DeviceObject* top = TopOfStack(card->pdo);
   ReferenceDevice(top);
   auto irp = AllocateIrp(top->stack_size);
-  irp->io_status.status = major == kMajorPnp ? kStatusNotSupported : kStatusSuccess;
+  irp->io_status.status = major == kMajorPower ? kStatusSuccess : kStatusNotSupported;
   IoStackLocation* next = NextStackLocation(irp.get());
   next->major = major;
   next->minor = minor;
@@ -180,7 +179,14 @@ Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOpti
   card->options = options;
   {
     std::lock_guard<std::mutex> lock(State().mutex);
-    card->index = State().next_index++;
+    // The lowest index no present card has.
+    int index = 0;
+    auto taken = [&](int i) {
+      return std::any_of(State().cards.begin(), State().cards.end(), [&](Card* c) { return c->index == i; });
+    };
+    while (taken(index)) ++index;
+    card->index = index;
+    State().cards.push_back(card.get());
   }
   card->instance = "RO730&CARD_" + std::to_string(card->index);
   DeviceObject* pdo = nullptr;
@@ -199,11 +205,7 @@ Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOpti
   }
   card->line = std::make_unique<InterruptLine>(options.interrupt_line);
   device->AttachInterrupt(card->line.get());
-  Card* raw = card.get();
-  {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().cards.push_back(card.release());
-  }
+  Card* raw = card.release();
   *status = driver->add_device(driver, pdo);
   if (!IsSuccess(*status)) {
     // The driver deleted what it made; take the bus device away again.
@@ -262,6 +264,10 @@ NtStatus StartCard(Card* card) {
 
 NtStatus SendPnp(Card* card, std::uint8_t minor) {
   return Send(card, kMajorPnp, minor, "PnP", [](IoStackLocation*) {});
+}
+
+NtStatus SendSystemControl(Card* card) {
+  return Send(card, kMajorSystemControl, 0, "system control", [](IoStackLocation*) {});
 }
 
 NtStatus QueryStopCard(Card* card) { return SendPnp(card, kPnpQueryStopDevice); }

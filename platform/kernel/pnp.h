@@ -53,7 +53,7 @@ using DriverEntryRoutine = NtStatus (*)(DriverObject* driver);
 NtStatus LoadDriver(const std::string& name, DriverEntryRoutine entry);
 DriverObject* FindDriver(const std::string& name);
 
-// Card `index` gets BAR0 = 0xE000 + 0x200 * index and BAR1 = BAR0 + 0x100 (then BAR2.. further on by 0x100).
+// A card takes the lowest index no present card has; card `index` gets BAR0 = 0xE000 + 0x200 * index and BAR1 = BAR0 + 0x100 (then BAR2.. further on by 0x100).
 // Fails (nullptr, `status` set) when the driver is not loaded or its AddDevice fails.
 Card* AddCard(const std::string& driver_name, PortDevice* device, const CardOptions& options, NtStatus* status);
 // The card's bus device (the physical device object) and the top of its stack.
@@ -75,6 +75,8 @@ NtStatus SurpriseRemoveCard(Card* card);
 NtStatus RemoveCard(Card* card);
 // Sends a minor the manager has no call for (the driver passes it down).
 NtStatus SendPnp(Card* card, std::uint8_t minor);
+// Sends a system-control (instrumentation) request; the bus completes it with kStatusNotSupported.
+NtStatus SendSystemControl(Card* card);
 
 NtStatus SetSystemPower(Card* card, SystemPowerState state, PowerAction action = PowerAction::kNone);
 NtStatus SetDevicePower(Card* card, DevicePowerState state, PowerAction action = PowerAction::kNone);

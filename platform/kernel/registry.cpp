@@ -29,7 +29,13 @@ NtStatus RegistryStore::Set(const std::string& key, const std::string& name, Val
   }
   // Create the key and the keys above it.
   for (std::size_t at = k.find('\\'); at != std::string::npos; at = k.find('\\', at + 1)) keys_[k.substr(0, at)];
-  keys_[k][n] = std::move(value);
+  auto& values = keys_[k];
+  auto it = values.find(n);
+  if (it == values.end()) {
+    values.emplace(n, Named{name, std::move(value)});
+  } else {
+    it->second.value = std::move(value);
+  }
   return kStatusSuccess;
 }
 
@@ -47,8 +53,8 @@ NtStatus RegistryStore::ReadDword(const std::string& key, const std::string& nam
   if (k == keys_.end()) return kStatusObjectNameNotFound;
   auto v = k->second.find(Lower(name));
   if (v == k->second.end()) return kStatusObjectNameNotFound;
-  if (!std::holds_alternative<std::uint32_t>(v->second)) return kStatusInvalidParameter;
-  *value = std::get<std::uint32_t>(v->second);
+  if (!std::holds_alternative<std::uint32_t>(v->second.value)) return kStatusInvalidParameter;
+  *value = std::get<std::uint32_t>(v->second.value);
   return kStatusSuccess;
 }
 
@@ -58,8 +64,8 @@ NtStatus RegistryStore::ReadString(const std::string& key, const std::string& na
   if (k == keys_.end()) return kStatusObjectNameNotFound;
   auto v = k->second.find(Lower(name));
   if (v == k->second.end()) return kStatusObjectNameNotFound;
-  if (!std::holds_alternative<std::string>(v->second)) return kStatusInvalidParameter;
-  *value = std::get<std::string>(v->second);
+  if (!std::holds_alternative<std::string>(v->second.value)) return kStatusInvalidParameter;
+  *value = std::get<std::string>(v->second.value);
   return kStatusSuccess;
 }
 
@@ -83,7 +89,7 @@ std::vector<std::string> RegistryStore::ValueNames(const std::string& key) const
   std::vector<std::string> names;
   auto k = keys_.find(NormalKey(key));
   if (k != keys_.end()) {
-    for (const auto& [name, value] : k->second) names.push_back(name);
+    for (const auto& [lower, named] : k->second) names.push_back(named.name);
   }
   return names;
 }

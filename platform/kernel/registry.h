@@ -33,7 +33,7 @@ class RegistryStore {
   bool KeyExists(const std::string& key) const;
   // Removes the key, its values and every key below it.
   void DeleteKey(const std::string& key);
-  // Names of the values of `key`, sorted.
+  // Names of the values of `key` as first written, sorted case-insensitively.
   std::vector<std::string> ValueNames(const std::string& key) const;
 
   void FailWrites(const std::string& key, const std::string& name, NtStatus status);
@@ -45,7 +45,11 @@ class RegistryStore {
   NtStatus Set(const std::string& key, const std::string& name, Value value);
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::map<std::string, Value>> keys_;  // by lower-cased key, lower-cased name
+  struct Named {
+    std::string name;  // as first written
+    Value value;
+  };
+  std::map<std::string, std::map<std::string, Named>> keys_;  // by lower-cased key, lower-cased name
   std::map<std::pair<std::string, std::string>, NtStatus> faults_;
 };
 

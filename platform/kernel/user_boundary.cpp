@@ -149,8 +149,7 @@ OpenResult OpenInterface(ProcessId process_id, const std::string& symbolic_path)
     result.status = kStatusObjectNameNotFound;
     return result;
   }
-  DeviceObject* bus = device;
-  while (bus->attached_to != nullptr) bus = bus->attached_to;
+  DeviceObject* bus = BottomOfStack(device);
   if (!bus->access.Allows(process->user)) {
     DereferenceDevice(device);
     result.status = kStatusAccessDenied;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -86,6 +90,19 @@ TEST_F(DriverTest, MissingModuleOrDriverIsNotFound) {
   NtStatus status;
   EXPECT_EQ(AddCard("no_such_driver", &device_, {}, &status), nullptr);
   EXPECT_EQ(status, kStatusObjectNameNotFound);
+}
+
+TEST_F(DriverTest, ModulePathFromTheEnvironmentComesFirst) {
+  const char* tmp = std::getenv("RO730_TEST_TMP");
+  ASSERT_NE(tmp, nullptr);
+  std::filesystem::create_directories(tmp);
+  std::string file = std::string(tmp) + "/libonly_here.so";
+  std::ofstream(file) << "not a module";
+  setenv("RO730_MODULE_PATH", (std::string("/nonexistent:") + tmp).c_str(), 1);
+  EXPECT_EQ(FindModule("libonly_here.so"), file);
+  EXPECT_EQ(LoadDriverModule("libonly_here.so"), kStatusObjectNameNotFound);  // not loadable
+  unsetenv("RO730_MODULE_PATH");
+  EXPECT_EQ(FindModule("libonly_here.so"), "");
 }
 
 TEST_F(DriverTest, InterfaceIsEnumerableOnlyOnceStarted) {
@@ -337,9 +354,68 @@ TEST_F(DriverTest, DisabledInterruptLeavesTheLinePendingUntilEnabled) {
   }));
 }
 
+TEST_F(DriverTest, SharedLineServesTheCardThatRaisedIt) {
+  AddAndStart();
+  Card* first = card_;
+  FakePortDevice second_device;
+  NtStatus status;
+  Card* second = AddCard(kDriver, &second_device, {}, &status);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(StartCard(second), kStatusSuccess);
+  EXPECT_EQ(EnumerateInterfaces(testing::kTestInterface).size(), 2u);
+  auto* a = static_cast<TestExtension*>(CardTop(first)->extension);
+  auto* b = static_cast<TestExtension*>(CardTop(second)->extension);
+  EXPECT_EQ(b->bar0, 0xE200u);  // the second card's own ranges
+  second_device.Raise(0x42);
+  ASSERT_TRUE(Eventually([&] {
+    b->values_lock.Acquire();
+    int count = b->dpc_count;
+    b->values_lock.Release();
+    return count == 1;
+  }));
+  ASSERT_TRUE(FlushDpcs(CardTop(first)));
+  a->values_lock.Acquire();
+  EXPECT_EQ(a->dpc_count, 0);
+  a->values_lock.Release();
+  EXPECT_GE(a->isr_calls.load(), 0);
+  EXPECT_EQ(RemoveCard(second), kStatusSuccess);
+}
+
+TEST_F(DriverTest, ConcurrentRequestsAndInterrupts) {
+  AddAndStart();
+  HandleId handle = Open();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        std::uint32_t in = 8;
+        std::uint8_t out[8];
+        ControlResult result = DeviceControl(handle, testing::kCodeFill, &in, 4, out, 8);
+        if (result.status != kStatusSuccess || result.returned != 8 || out[7] != 0xA7) failures.fetch_add(1);
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < 100; ++i) {
+      device_.Raise(static_cast<std::uint16_t>(i));
+      std::this_thread::yield();
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  ASSERT_TRUE(Eventually([&] { return (ReadPortUshort(Ext()->bar0) & 1) == 0; }));
+  ASSERT_TRUE(FlushDpcs(CardTop(card_)));
+  TestExtension* ext = Ext();
+  ext->values_lock.Acquire();
+  EXPECT_GE(ext->dpc_count, 1);
+  EXPECT_LE(ext->dpc_count, 100);
+  ext->values_lock.Release();
+}
+
 // ---- PnP sequences ----
 
-enum class Step { kStart, kQueryStop, kCancelStop, kStop, kQueryRemove, kCancelRemove, kSurprise, kUnknownMinor };
+enum class Step { kStart, kQueryStop, kCancelStop, kStop, kQueryRemove, kCancelRemove, kSurprise, kUnknownMinor, kSystemControl };
 
 NtStatus RunStep(Card* card, Step step) {
   switch (step) {
@@ -351,6 +427,7 @@ NtStatus RunStep(Card* card, Step step) {
     case Step::kCancelRemove: return CancelRemoveCard(card);
     case Step::kSurprise: return SurpriseRemoveCard(card);
     case Step::kUnknownMinor: return SendPnp(card, kPnpQueryDeviceRelations);
+    case Step::kSystemControl: return SendSystemControl(card);
   }
   return kStatusUnsuccessful;
 }
@@ -383,7 +460,8 @@ TEST_F(DriverTest, PnpSequences) {
         {Step::kCancelRemove, kStatusSuccess, true, true},
         {Step::kQueryStop, kStatusSuccess, true, true},
         {Step::kCancelStop, kStatusSuccess, true, true},
-        {Step::kUnknownMinor, kStatusNotSupported, true, true}}},
+        {Step::kUnknownMinor, kStatusNotSupported, true, true},
+        {Step::kSystemControl, kStatusNotSupported, true, true}}},
       {"surprise removal",
        {},
        {{Step::kStart, kStatusSuccess, true, true}, {Step::kSurprise, kStatusSuccess, false, false}}},

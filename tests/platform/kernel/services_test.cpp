@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -210,7 +213,7 @@ TEST(RegistryTest, InjectedWriteFailureStoresNothing) {
   EXPECT_EQ(store.SetDword("Key", "Other", 3), kStatusAccessDenied);
   store.ClearFaults();
   EXPECT_EQ(store.SetDword("Key", "PCBVer", 2), kStatusSuccess);
-  EXPECT_EQ(store.ValueNames("Key"), (std::vector<std::string>{"cardid", "pcbver"}));
+  EXPECT_EQ(store.ValueNames("Key"), (std::vector<std::string>{"CardID", "PCBVer"}));
 }
 
 // ---- Diagnostics and delays ----
@@ -306,6 +309,83 @@ TEST(InterruptTest, NestedSectionOnOneThreadIsReportedAndNotRun) {
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_NE(faults[0].find("holds the interrupt lock"), std::string::npos);
   DisconnectInterrupt(g_nested_object);
+}
+
+}  // namespace
+}  // namespace ro730::kernel
+
+namespace ro730::kernel {
+namespace {
+
+// A level that stays asserted until the service routine has run three times.
+struct LevelState {
+  InterruptLine* line = nullptr;
+  std::atomic<int> calls{0};
+};
+LevelState* g_level = nullptr;
+
+bool ClearsOnThirdCall(InterruptObject*, void*) {
+  if (g_level->calls.fetch_add(1) + 1 == 3) g_level->line->SetLevel(false);
+  return true;
+}
+
+bool CountsDeclined(InterruptObject*, void* context) {
+  static_cast<std::atomic<int>*>(context)->fetch_add(1);
+  return false;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  Nanoseconds until = RealClock().Now() + 5'000'000'000;
+  while (!done()) {
+    if (RealClock().Now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(InterruptLineTest, LevelTriggeredLineIsServedAgainWhileAsserted) {
+  LevelState state;
+  g_level = &state;
+  InterruptLine line(97);
+  state.line = &line;
+  std::atomic<int> declined{0};
+  InterruptConnection first;
+  first.service = CountsDeclined;  // a device on the shared line that is not the source
+  first.context = &declined;
+  first.vector = 97;
+  InterruptConnection second;
+  second.service = ClearsOnThirdCall;
+  second.vector = 97;
+  InterruptObject* a = nullptr;
+  InterruptObject* b = nullptr;
+  ASSERT_EQ(ConnectInterrupt(first, &a), kStatusSuccess);
+  ASSERT_EQ(ConnectInterrupt(second, &b), kStatusSuccess);
+  line.SetLevel(true);
+  ASSERT_TRUE(WaitFor([&] { return state.calls.load() == 3; }));
+  EXPECT_EQ(declined.load(), 3);  // asked first each time, in connection order
+  DisconnectInterrupt(a);
+  DisconnectInterrupt(b);
+  EXPECT_EQ(state.calls.load(), 3);
+  EXPECT_TRUE(TakeKernelFaults().empty());
+}
+
+TEST(InterruptLineTest, UnclaimedLevelWaitsForAChangeInsteadOfSpinning) {
+  InterruptLine line(96);
+  std::atomic<int> declined{0};
+  InterruptConnection connection;
+  connection.service = CountsDeclined;
+  connection.context = &declined;
+  connection.vector = 96;
+  InterruptObject* object = nullptr;
+  ASSERT_EQ(ConnectInterrupt(connection, &object), kStatusSuccess);
+  line.SetLevel(true);
+  ASSERT_TRUE(WaitFor([&] { return declined.load() >= 1; }));
+  int after_first = declined.load();
+  line.SetLevel(true);  // a change of the line: served once more
+  ASSERT_TRUE(WaitFor([&] { return declined.load() >= after_first + 1; }));
+  EXPECT_LE(declined.load(), after_first + 2);
+  line.SetLevel(false);
+  DisconnectInterrupt(object);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     kernel::EndProcess(process_);
     if (kcard_ != nullptr) kernel::RemoveCard(kcard_);
-    if (sim_ != nullptr) sim_->StopRunner();
+    if (listener_ != 0) clock_.RemoveListener(listener_);
     kernel::ResetKernelForTests();
     EXPECT_EQ(kernel::LiveContiguousBuffers(), 0);
     EXPECT_EQ(kernel::LiveUserViews(), 0);
@@ -53,7 +53,13 @@ class FrameTest : public ::testing::Test {
   void MakeSim(const card::CardConfig& config = {}) {
     sim_ = card::MakeCard(config);
     test_ = std::make_unique<card::CardTestInterface>(*sim_);
-    sim_->StartRunner();
+    // The DSP runs one period per millisecond of virtual time, stepped on the thread that advances it.
+    listener_ = clock_.AddListener([this](kernel::Nanoseconds now) {
+      const kernel::Nanoseconds periods = (now - stepped_) / kPeriod;
+      if (periods <= 0) return;
+      stepped_ += periods * kPeriod;
+      test_->Step(static_cast<int>(periods));
+    });
   }
 
   NtStatus AddAndStart(const card::CardConfig& config = {}, const kernel::CardOptions& options = {}) {
@@ -93,6 +99,9 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<card::CardTestInterface> test_;
   kernel::Card* kcard_ = nullptr;
   kernel::ProcessId process_ = 0;
+  static constexpr kernel::Nanoseconds kPeriod = 1'000'000;
+  kernel::Nanoseconds stepped_ = 0;
+  int listener_ = 0;
 };
 
 TEST_F(FrameTest, StartPublishesTheCardInformation) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
 namespace ro730::driver {
 namespace {
@@ -34,8 +35,10 @@ void AddRows(Table* table, std::span<const RequestRow> rows) {
 const Table& TheTable() {
   static const Table table = [] {
     Table t;
-    AddRows(&t, CoreRequestRows());
-    AddRows(&t, PendingRequestRows());
+    for (auto family : {CoreRequestRows(), ConfigurationRequestRows(), GetterRequestRows(), MoveRequestRows(),
+                        ContiInterpRequestRows(), BufferRequestRows()}) {
+      AddRows(&t, family);
+    }
     return t;
   }();
   return table;

@@ -59,9 +59,14 @@ struct RequestRow {
   Handler handler;
 };
 
-// The families of rows.
-std::span<const RequestRow> CoreRequestRows();     // carried out by the dispatcher itself
-std::span<const RequestRow> PendingRequestRows();  // routines of later work: answer kNotSupported
+// The families of rows, one file each (routines_<family>.cpp). A family takes a request over by giving its row
+// a handler; the frame and the other families stay as they are.
+std::span<const RequestRow> CoreRequestRows();           // carried out by the dispatcher itself
+std::span<const RequestRow> ConfigurationRequestRows();  // configuration and I/O commands
+std::span<const RequestRow> GetterRequestRows();         // status getters
+std::span<const RequestRow> MoveRequestRows();           // moves, stop, hold, homing, pulse generator
+std::span<const RequestRow> ContiInterpRequestRows();    // continuous-interpolation queue
+std::span<const RequestRow> BufferRequestRows();         // data buffer, path staging, direct control
 
 // Problems found while assembling the table (duplicate rows, numbers outside 0x601..0x680); empty when sound.
 std::vector<std::string> DispatchTableProblems();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "ro730/request.h"
 #include "sources/driver/axis_checks.h"
 #include "sources/driver/snapshot.h"
 #include "tests/sources/driver/fake_card.h"
@@ -58,6 +60,40 @@ TEST(DispatchTable, EveryHandledCodeHasExactlyOneRow) {
   EXPECT_EQ(RequestCode(0x680), 0x221A00u);
   EXPECT_EQ(RequestFunction(0x221804), 0x601u);
   EXPECT_EQ(RequestFunction(0x221805), 0u);  // another method
+}
+
+TEST(DispatchTable, RowsMatchTheRequestContract) {
+  for (const ::ro730::RequestCodeEntry& entry : ::ro730::kRequestCodeTable) {
+    const RequestRow* row = FindRequestRow(entry.function);
+    ASSERT_EQ(row != nullptr, entry.handled) << entry.name;
+    if (row != nullptr) {
+      EXPECT_EQ(std::string("RO730_IOCTL_") + row->name, entry.name);
+      EXPECT_EQ(RequestCode(row->function), entry.code);
+    }
+  }
+}
+
+// The answer rules of the requests, by function number (Many and Always with their counts).
+TEST(DispatchTable, AnswerRules) {
+  struct Case {
+    std::uint16_t function;
+    AnswerRule rule;
+    int many;
+  } cases[] = {
+      {0x601, AnswerRule::kMany, 7},   {0x603, AnswerRule::kSlot, 0},    {0x606, AnswerRule::kMany, 20},
+      {0x614, AnswerRule::kMany, 5},   {0x616, AnswerRule::kRange, 0},   {0x620, AnswerRule::kRange, 0},
+      {0x626, AnswerRule::kValue, 0},  {0x62D, AnswerRule::kCheck, 0},   {0x643, AnswerRule::kSlot, 0},
+      {0x647, AnswerRule::kMany, 10},  {0x649, AnswerRule::kWord, 0},    {0x650, AnswerRule::kWord, 0},
+      {0x661, AnswerRule::kRange, 0},  {0x669, AnswerRule::kWordOnly, 0}, {0x675, AnswerRule::kDirect, 0},
+      {0x677, AnswerRule::kDirect, 0}, {0x67A, AnswerRule::kWordOnly, 0}, {0x67D, AnswerRule::kValue, 0},
+      {0x680, AnswerRule::kRange, 0},
+  };
+  for (const Case& c : cases) {
+    const RequestRow* row = FindRequestRow(c.function);
+    ASSERT_NE(row, nullptr) << std::hex << c.function;
+    EXPECT_EQ(row->rule, c.rule) << std::hex << c.function;
+    EXPECT_EQ(row->many, c.many) << std::hex << c.function;
+  }
 }
 
 TEST_F(DispatchTest, UnhandledCodeIsRefused) {

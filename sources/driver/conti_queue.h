@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <list>
 
 namespace ro730::driver {
 
@@ -22,7 +22,7 @@ struct ContiQueueNode {
 };
 
 struct ContiQueue {
-  std::deque<ContiQueueNode> nodes;  // front = next to post
+  std::list<ContiQueueNode> nodes;  // front = next to post; an empty list holds no memory
   std::uint16_t count = 0;          // contiCount
 
   bool Empty() const { return nodes.empty(); }

@@ -43,4 +43,11 @@ struct ContiStaging {
   void Clear() { *this = ContiStaging{}; }
 };
 
+class CardContext;
+
+// The DPC's part on a DSP group event (a positive cause word): with the card's shared_state_lock held, refresh
+// the group table and end continuous interpolation on the groups that ran out of queued commands. This
+// build refreshes the table only; the queue's routines take the group ends over.
+void EndFinishedGroupsLocked(CardContext& card);
+
 }  // namespace ro730::driver

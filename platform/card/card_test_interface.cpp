@@ -97,6 +97,10 @@ void CardTestInterface::SetServoReady(int axis, bool ready) {
   WithDsp([&](Dsp& d) { d.Axis(axis).inputs.servo_ready = ready; });
 }
 
+void CardTestInterface::HandWheelPulses(int pulses) {
+  WithDsp([&](Dsp& d) { d.HandWheel(pulses); });
+}
+
 void CardTestInterface::SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home) {
   WithDsp([&](Dsp& d) {
     d.Axis(axis).mech.minus_limit_position = minus_limit;

@@ -48,6 +48,7 @@ class CardTestInterface {
   void SetGeneralInput(int channel, bool on);  // channels 0..14
   void SetAxisAlarm(int axis, bool active);
   void SetServoReady(int axis, bool ready);
+  void HandWheelPulses(int pulses);
   void SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home);
 
   int GuestErrors();

@@ -217,6 +217,8 @@ struct Commands {
   static int MpgConfigB(Dsp& d, Command& c) {
     if (c.p[3] > 1 || c.p[4] > 2) return result::kNotAllowed;
     d.mpg_configured_ = true;
+    d.mpg_gain_code_ = c.p[3];
+    d.mpg_axis_code_ = c.p[4];
     for (AxisState& ax : d.axes_) ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word | 2);
     return result::kOk;
   }
@@ -226,10 +228,24 @@ struct Commands {
       if (ax.state_code != 0) return result::kAxisInUse;
       if (!d.mpg_configured_) return result::kNotAllowed;
       if (d.global_inputs_ & 0x8000) return result::kInhibitEmg;
+      const float ratio = c.F(2), speed = c.F(4);
+      if (!std::isfinite(ratio) || !std::isfinite(speed) || speed < 0) return result::kSpeedValue;
       ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word | 1);
+      ax.mpg_ratio = ratio;
+      ax.mpg_speed = speed * 2000.0;  // the host sends the speed divided by 2000
     } else {
       ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word & ~1u);
+      ax.mpg_pending = 0;
     }
+    return result::kOk;
+  }
+
+  static int MpgAxisMask(Dsp& d, Command& c) {
+    d.mpg_axis_mask_ = c.p[0];
+    return result::kOk;
+  }
+  static int MpgGain(Dsp& d, Command& c) {
+    d.mpg_gain_ = c.p[0];
     return result::kOk;
   }
 
@@ -349,8 +365,8 @@ const CommandEntry kTable[] = {
     {0x10AA, "DSP_CMD_MPG_10AA", false, &Commands::StoreOnly},
     {0x10AB, "DSP_CMD_MPG_CONFIG_A", false, &Commands::StoreOnly},
     {0x10AC, "DSP_CMD_MPG_CONFIG_B", false, &Commands::MpgConfigB},
-    {0x10AD, "DSP_CMD_MPG_CONFIG_C", false, &Commands::StoreOnly},
-    {0x10AE, "DSP_CMD_MPG_CONFIG_D", false, &Commands::StoreOnly},
+    {0x10AD, "DSP_CMD_MPG_CONFIG_C", false, &Commands::MpgAxisMask},
+    {0x10AE, "DSP_CMD_MPG_CONFIG_D", false, &Commands::MpgGain},
     {0x10AF, "DSP_CMD_SET_MPG", true, &Commands::SetMpg},
     {0x10E2, "DSP_CMD_DRV_HOLD", false, &MoveCommands::Hold},
     {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},

@@ -79,6 +79,9 @@ void Dsp::PowerUpImage() {
   general_outputs_ = 0;
   output_image_ = {};
   mpg_configured_ = false;
+  mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
+  mpg_gain_ = 1;
+  hand_wheel_ = 0;
   int_factor_suspended_ = false;
   period_counter_ = config_.period_counter_start;
   ticks_in_period_ = 0;
@@ -300,6 +303,24 @@ int Dsp::Execute(Command& cmd) {
   if (!entry) return result::kUnknownCommand;
   if (entry->axis_word && cmd.p[0] >= config_.axis_count) return result::kNotAllowed;
   return entry->run(*this, cmd);
+}
+
+void Dsp::HandWheel(int pulses) {
+  hand_wheel_ = static_cast<std::uint16_t>(hand_wheel_ + pulses);
+  if (global_inputs_ & 0x8000) return;
+  const double gain = mpg_gain_code_ == 0 ? mpg_gain_ : 1.0;
+  int lowest = -1;
+  for (int a = 0; a < kAxes; ++a) {
+    if ((axes_[a].mpg_word & 1) && lowest < 0) lowest = a;
+  }
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (!(ax.mpg_word & 1)) continue;
+    const bool selected = mpg_axis_code_ == 0 ? ((mpg_axis_mask_ >> a) & 1) != 0
+                          : mpg_axis_code_ == 2 ? a == lowest
+                                                : true;
+    if (selected) ax.mpg_pending += pulses * gain * ax.mpg_ratio;
+  }
 }
 
 void Dsp::DissolveGroup(int g, bool report) {

@@ -175,6 +175,9 @@ class Dsp {
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
   void Publish();
+  // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
+  void RequestNop();
+  void InjectGroupEvent(int g, std::uint8_t reason);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
 
@@ -226,6 +229,7 @@ class Dsp {
   std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
   std::uint16_t hand_wheel_ = 0;
   bool int_factor_suspended_ = false;
+  std::uint16_t inputs_on_ = 0;  // general inputs 0..10 on at the last tick
 
   // Interrupts.
   bool irq_pending_ = false;

@@ -282,6 +282,51 @@ struct Commands {
     return result::kOk;
   }
 
+  // --- Host-side direct control -------------------------------------------------------------------
+  static int TicksPerControlPeriod(const Dsp& d) { return std::max<int>(d.ctrl_mult_, 1); }
+  static int DirectDda(Dsp& d, Command& c) {
+    AxisState& ax = d.axes_[c.p[0]];
+    if (ax.ctrl_mode != 11) return result::kControlMode;
+    ax.direct_left = static_cast<std::int16_t>(c.p[1]);  // a newer value replaces what is left
+    ax.direct_ticks = TicksPerControlPeriod(d);
+    return result::kOk;
+  }
+  static std::int32_t RealValue(const Command& c, int axis) { return c.I(1 + 2 * axis); }
+  static int SetCurrentRealPos(Dsp& d, Command& c) {
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if ((c.p[0] >> a & 1) && d.axes_[a].state_code != 0) return result::kAxisInUse;
+    }
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      AxisState& ax = d.axes_[a];
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      ax.cmd_offset = RealValue(c, a) - ax.c;
+    }
+    return result::kOk;
+  }
+  static int SetTargetRealPos(Dsp& d, Command& c) {
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if ((c.p[0] >> a & 1) && d.axes_[a].ctrl_mode != 21) return result::kControlMode;
+    }
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      AxisState& ax = d.axes_[a];
+      ax.direct_left = (RealValue(c, a) - ax.cmd_offset) - ax.c;
+      ax.direct_ticks = TicksPerControlPeriod(d);
+      ax.target = RealValue(c, a);
+    }
+    return result::kOk;
+  }
+  static int StopRealAxes(Dsp& d, Command& c) {
+    for (int a = 0; a < kAxes; ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      d.axes_[a].direct_left = 0;
+      d.axes_[a].direct_ticks = 0;
+    }
+    return result::kOk;
+  }
+
   // --- Counters ---------------------------------------------------------------------------------------
   static int SetEncoderCounter(Dsp& d, Command& c) {
     AxisState& ax = d.axes_[c.p[0]];
@@ -372,6 +417,10 @@ const CommandEntry kTable[] = {
     {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},
     {0x10E4, "DSP_CMD_STOP_MODE0", false, &MoveCommands::StopDecelerating},
     {0x10E5, "DSP_CMD_STOP_MODE1", false, &MoveCommands::StopImmediate},
+    {0x10E9, "DSP_CMD_DIRECT_DDA", true, &Commands::DirectDda},
+    {0x10EA, "DSP_CMD_SET_CURRENT_REAL_POS", false, &Commands::SetCurrentRealPos},
+    {0x10EB, "DSP_CMD_SET_TARGET_REAL_POS", false, &Commands::SetTargetRealPos},
+    {0x10EC, "DSP_CMD_STOP_REAL_AXES", false, &Commands::StopRealAxes},
     {0x10ED, "DSP_CMD_SET_CTRL_PERIOD_MULT", false, &Commands::SetCtrlPeriodMult},
     {0x10EE, "DSP_CMD_SET_BLENDING_LENGTH", true, &Commands::SetBlending},
 };

@@ -102,6 +102,8 @@ struct AxisState {
   double mpg_ratio = 0, mpg_speed = 0; // pulses per wheel pulse (before the gain), pulses/s
   double mpg_pending = 0;              // pulses still to output
   bool mpg_moving = false;
+  double direct_left = 0;              // host direct value still to output in this control period
+  int direct_ticks = 0;
   std::uint16_t latch_word = 0;        // 1820
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072

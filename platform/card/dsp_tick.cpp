@@ -143,6 +143,24 @@ void Dsp::TickAxes() {
     ax.mpg_moving = true;
   }
 
+  // Host direct values: spread evenly over the control period; limits, alarm and the emergency stop drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (ax.direct_ticks <= 0) continue;
+    const int sig = ax.direct_left > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    if (estop || (ax.direct_left != 0 && ((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+        (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1))) {
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      continue;
+    }
+    const double step = ax.direct_left / ax.direct_ticks;
+    ax.c += step;
+    ax.direct_left -= step;
+    --ax.direct_ticks;
+  }
+
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     // Servo loop (gains per tick) and a first-order plant.
@@ -218,6 +236,7 @@ void Dsp::Publish() {
     if (code == 0) {
       for (int a : grp.members) {
         if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output
+        if (axes_[a].direct_ticks > 0) code = 8;                          // a direct value in its period
       }
     }
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);

@@ -423,6 +423,8 @@ const CommandEntry kTable[] = {
     {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},
     {0x10E4, "DSP_CMD_STOP_MODE0", false, &MoveCommands::StopDecelerating},
     {0x10E5, "DSP_CMD_STOP_MODE1", false, &MoveCommands::StopImmediate},
+    {0x10E7, "DSP_CMD_CONTI_INTERP_CONFIG", false, &PathCommands::ContiConfig},
+    {0x10E8, "DSP_CMD_CONTI_INTERP_END", false, &PathCommands::ContiEnd},
     {0x10E9, "DSP_CMD_DIRECT_DDA", true, &Commands::DirectDda},
     {0x10EA, "DSP_CMD_SET_CURRENT_REAL_POS", false, &Commands::SetCurrentRealPos},
     {0x10EB, "DSP_CMD_SET_TARGET_REAL_POS", false, &Commands::SetTargetRealPos},

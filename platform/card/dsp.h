@@ -59,11 +59,14 @@ struct Command {
   int slot2 = -1;
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
+  bool from_path = false;  // taken from a group's path buffer: run now, never queued again
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
+
+inline constexpr std::size_t kPathCapacity = 4096;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -123,6 +126,9 @@ struct AxisState {
 struct GroupState {
   std::vector<int> members;    // ascending; empty = no group
   bool held = false;
+  // Continuous interpolation: segments wait in the path buffer as the commands that will run them.
+  bool conti = false, end_received = false, aborted = false;
+  std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
 };
@@ -180,6 +186,11 @@ class Dsp {
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
   void Publish();
+
+  // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
+  void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
+  void AbortPath(int g, std::uint8_t reason);
+  void LeavePathMode(int g);
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
@@ -192,6 +203,7 @@ class Dsp {
   friend struct Commands;
   friend struct MoveCommands;
   friend struct HomingCommands;
+  friend struct PathCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -208,6 +220,7 @@ class Dsp {
 
   // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
   void HomingTick(int g);
+
   void HomingPhaseEnded(int g);
   void HomingSearch(int g, double speed, double dir);
 

@@ -213,6 +213,14 @@ struct Commands {
     return result::kOk;
   }
 
+  // Writes the bus speed into the flash information block; the slot stays posted for the save time.
+  static int SaveBusSpeed(Dsp& d, Command& c) {
+    d.flash_bus_speed_ = d.bus_speed_;
+    d.long_slot_ = c.slot;
+    d.long_done_at_ = d.dsp_time_ns_ + 50'000'000;
+    return result::kLongCommand;
+  }
+
   // --- Manual pulse generator ---------------------------------------------------------------------
   static int MpgConfigB(Dsp& d, Command& c) {
     if (c.p[3] > 1 || c.p[4] > 2) return result::kNotAllowed;
@@ -397,6 +405,7 @@ const CommandEntry kTable[] = {
     {0x1061, "DSP_CMD_DIVOD_1061", false, &Commands::StoreOnly},
     {0x1062, "DSP_CMD_SET_DIVOD_DO", false, &Commands::SetBusOutput},
     {0x1063, "DSP_CMD_SET_DIVOD_SPEED", false, &Commands::SetBusSpeed},
+    {0x1064, "DSP_CMD_SAVE_DIVOD_SPEED", false, &Commands::SaveBusSpeed},
     {0x1072, "DSP_CMD_SET_HOME_CFG", true, &HomingCommands::SetHomeConfig},
     {0x1073, "DSP_CMD_HOME_START", true, &HomingCommands::HomeStart},
     {0x1086, "DSP_CMD_T_CHANGE_V", true, &MoveCommands::ChangeSpeed},

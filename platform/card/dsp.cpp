@@ -78,6 +78,8 @@ void Dsp::PowerUpImage() {
   last_code_ = last_refusal_ = executed_ = 0;
   general_outputs_ = 0;
   output_image_ = {};
+  bus_speed_ = flash_bus_speed_;
+  long_slot_ = -1;
   mpg_configured_ = false;
   mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
   mpg_gain_ = 1;
@@ -103,6 +105,7 @@ void Dsp::Reset() {
     if (f != kFlagFree && f != kFlagReserved) mem_.Write16(SlotFlagAddr(s), kFlagFree);
   }
   booting_ = true;
+  long_slot_ = -1;
   boot_left_ns_ = config_.boot_time_ns;
 }
 
@@ -185,6 +188,15 @@ void Dsp::MailboxPass(bool from_write) {
 
 void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   *stop = true;
+  if (long_slot_ == p) {
+    // A long command keeps its slot posted while the work runs; the ring waits behind it.
+    if (from_write || dsp_time_ns_ < long_done_at_) return;
+    long_slot_ = -1;
+    Publish();
+    Complete(p, -1);
+    *stop = false;
+    return;
+  }
   const std::uint16_t f = mem_.Read16(SlotFlagAddr(p));
   if (f == kFlagFree || f == kFlagReserved || (f & 0x8000)) return;
   Command cmd;
@@ -259,6 +271,11 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   const int rc = Execute(cmd);
   if (rc < 0) {
     Refuse(p, cmd, rc);
+    return;
+  }
+  if (rc == result::kLongCommand) {
+    last_code_ = cmd.code;
+    trace_.push_back({p, cmd.code, 0});
     return;
   }
   if (unchecked_nop && faults_.loopback_corrupts) {

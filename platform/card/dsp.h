@@ -29,6 +29,7 @@ inline constexpr int kAxes = 6;
 // DSP result codes (negative) the card produces.
 namespace result {
 inline constexpr int kOk = 0;
+inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -247,6 +248,9 @@ class Dsp {
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
+  std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
+  int long_slot_ = -1;                 // slot of a long command in progress
+  std::int64_t long_done_at_ = 0;
   bool mpg_configured_ = false;
   std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
   std::uint16_t hand_wheel_ = 0;

@@ -139,3 +139,29 @@ TEST(ConfigCommands, TheTableKnowsEachCodeOnce) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(ConfigCommands, BusSpeedSaveKeepsItsSlotPostedForTheSaveTimeAndSurvivesAReset) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  host.PostNext(0x1063, {1});
+  const int slot = host.PostNext(0x1064, {});
+  EXPECT_EQ(host.Flag(slot), 0x372F);
+  host.Post((slot + 1) % 24, 0x1000, {});  // waits behind it
+  test.Step(49);
+  EXPECT_EQ(host.Flag(slot), 0x372F);
+  EXPECT_EQ(host.CurrentSlot(), slot);
+  test.Step(2);
+  EXPECT_EQ(host.Flag(slot), 0);
+  EXPECT_EQ(host.Flag((slot + 1) % 24), 0);
+  host.PostNext(0x1063, {0});
+  host.SetReg(reg::kDspReset, 0x80);
+  test.Step(25);
+  EXPECT_EQ(host.Word(addr::kBusSpeed), 1);  // reloaded from the flash
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -216,9 +216,25 @@ struct Commands {
   // Writes the bus speed into the flash information block; the slot stays posted for the save time.
   static int SaveBusSpeed(Dsp& d, Command& c) {
     d.flash_bus_speed_ = d.bus_speed_;
+    d.WriteFlashInfo();
     d.long_slot_ = c.slot;
     d.long_done_at_ = d.dsp_time_ns_ + 50'000'000;
     return result::kLongCommand;
+  }
+
+  // Answers seven 32-bit flash words from byte address P0-P1 in the slot (bytes beyond the flash read 0xFF).
+  static int FlashRead(Dsp& d, Command& c) {
+    const std::uint32_t base = static_cast<std::uint32_t>(c.I(0));
+    for (int i = 0; i < 7; ++i) {
+      std::uint32_t word = 0;
+      for (int b = 0; b < 4; ++b) {
+        const std::uint64_t at = static_cast<std::uint64_t>(base) + 4u * static_cast<unsigned>(i) + static_cast<unsigned>(b);
+        const std::uint8_t byte = at < kFlashSize ? d.flash_[static_cast<std::size_t>(at)] : 0xFF;
+        word |= static_cast<std::uint32_t>(byte) << (8 * b);
+      }
+      d.mem_.Write32(SlotWordAddr(c.slot, 2 * i), word);
+    }
+    return result::kOk;
   }
 
   // --- Manual pulse generator ---------------------------------------------------------------------
@@ -440,6 +456,7 @@ const CommandEntry kTable[] = {
     {0x10EC, "DSP_CMD_STOP_REAL_AXES", false, &Commands::StopRealAxes},
     {0x10ED, "DSP_CMD_SET_CTRL_PERIOD_MULT", false, &Commands::SetCtrlPeriodMult},
     {0x10EE, "DSP_CMD_SET_BLENDING_LENGTH", true, &Commands::SetBlending},
+    {0x10F4, "DSP_CMD_FLASH_READ", false, &Commands::FlashRead},
 };
 
 }  // namespace

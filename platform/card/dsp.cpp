@@ -34,7 +34,7 @@ std::int32_t Command::I(int i) const {
 }
 float Command::QF(int i) const { return FloatOf(q[i], q[i + 1]); }
 
-Dsp::Dsp(const CardConfig& config) : config_(config) {
+Dsp::Dsp(const CardConfig& config) : config_(config), flash_(kFlashSize, 0xFF) {
   config_.axis_count = std::clamp(config_.axis_count, 1, kAxes);
   faults_.dsp_not_ready = config.dsp_not_ready;
   faults_.alive_frozen = config.alive_frozen;
@@ -43,7 +43,16 @@ Dsp::Dsp(const CardConfig& config) : config_(config) {
     axes_[a].mech = config_.axes[a];
     axes_[a].x = config_.axes[a].initial_position;
   }
+  WriteFlashInfo();
   PowerUpImage();
+}
+
+// Information block: DSP and FPGA versions, image lengths and CRCs, bus speed, programming runs.
+void Dsp::WriteFlashInfo() {
+  const std::uint32_t info[8] = {config_.dsp_version, config_.fpga_version, 0, 0, 0xFFFF, 0xFFFF, flash_bus_speed_, 0};
+  for (int i = 0; i < 8; ++i) {
+    for (int b = 0; b < 4; ++b) flash_[kFlashInfoBlock + 4 * i + b] = static_cast<std::uint8_t>(info[i] >> (8 * b));
+  }
 }
 
 // The defaults of a fresh boot: configuration, groups, counters. Plants keep their mechanical positions;

@@ -68,6 +68,8 @@ struct Command {
 };
 
 inline constexpr std::size_t kPathCapacity = 4096;
+inline constexpr std::uint32_t kFlashSize = 0x200000;
+inline constexpr std::uint32_t kFlashInfoBlock = 0x1F0000;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -183,6 +185,7 @@ class Dsp {
   AxisState& Axis(int a) { return axes_[a]; }
   GroupState& Group(int g) { return groups_[g]; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
+  const std::vector<std::uint8_t>& Flash() const { return flash_; }
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
@@ -249,6 +252,8 @@ class Dsp {
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
   std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
+  std::vector<std::uint8_t> flash_;    // 2 MiB, erased bytes 0xFF; the information block at 0x1F0000
+  void WriteFlashInfo();
   int long_slot_ = -1;                 // slot of a long command in progress
   std::int64_t long_done_at_ = 0;
   bool mpg_configured_ = false;

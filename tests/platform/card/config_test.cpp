@@ -165,3 +165,21 @@ TEST(ConfigCommands, BusSpeedSaveKeepsItsSlotPostedForTheSaveTimeAndSurvivesARes
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(ConfigCommands, FlashReadAnswersSevenWordsInTheSlot) {
+  auto card = MakeCard(CardConfig{});
+  HostPort host(*card);
+  const int slot = host.PostNext(0x10F4, {0x0000, 0x001F});  // the information block
+  ASSERT_EQ(host.Flag(slot), 0);
+  const std::uint32_t expected[7] = {0x1130, 0x0210, 0, 0, 0xFFFF, 0xFFFF, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(host.Dword(SlotWordAddr(slot, 2 * i)), expected[i]) << i;
+  EXPECT_EQ(host.Word(SlotAddr(slot)), 0x10F4);  // the code stays
+  const int beyond = host.PostNext(0x10F4, {0xFFF0, 0x001F});  // runs past the end of the flash
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(host.Dword(SlotWordAddr(beyond, 2 * i)), 0xFFFFFFFFu) << i;
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -57,7 +57,7 @@ int Inhibit(Dsp& d, int a, double dir) {
   return result::kOk;
 }
 
-// Checks and fills the speed part of a profile request from part 1's words.
+// Checks and fills the speed part of a profile request from the first half's words.
 int Speeds(const Command& c, ProfileRequest* r) {
   const float vs = c.F(2), vm = c.F(4), ve = c.F(6), acc = c.F(8), dec = c.F(10);
   for (float v : {vs, vm, ve, acc, dec}) {

@@ -16,8 +16,8 @@ constexpr std::uint16_t kFlagUnchecked = 1;
 constexpr std::uint16_t kNopSealOverCode = 0x0F3E;
 constexpr std::int64_t kAliveStepNs = 250'000;
 
-bool IsPart1(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
-bool IsPart2(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+bool IsFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
+bool IsSecondHalf(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
 
 float FloatOf(std::uint16_t lo, std::uint16_t hi) {
   std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
@@ -242,7 +242,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   }
 
   const int next = (p + 1) % kSlotCount;
-  if (IsPart2(cmd.code)) {
+  if (IsSecondHalf(cmd.code)) {
     // An orphan second half: consumed without effect so that the ring never stalls on it.
     Complete(p, -1);
     if (system_mask_ & 0x40) RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kMultiBlock),
@@ -250,7 +250,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
     *stop = false;
     return;
   }
-  if (IsPart1(cmd.code)) {
+  if (IsFirstHalf(cmd.code)) {
     const std::uint16_t f2 = mem_.Read16(SlotFlagAddr(next));
     if (f2 == kFlagFree || f2 == kFlagReserved) return;  // wait for the second half
     cmd.code2 = mem_.Read16(SlotAddr(next));

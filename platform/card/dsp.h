@@ -284,6 +284,7 @@ class Dsp {
   void Complete(int slot, int slot2);
   void RaiseNext();
   void TickAxes();
+  void MaybeBlend(int g);   // starts the next path segment early when the blending length remains
   void TickCompare(AxisState& ax);
   double CompareSource(const AxisState& ax) const;
   void UpdateGroupWords();

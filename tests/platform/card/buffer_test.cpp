@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -257,17 +258,21 @@ TEST(FlashVersions, TheNextVersionOfEachImage) {
 
 // --- The flash file ---------------------------------------------------------------------------------------
 
-std::string ScratchFolder(const char* name) {
-  const char* base = std::getenv("RO730_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string templ = root + "/flashXXXXXX";
-  const char* made = ::mkdtemp(templ.data());
-  EXPECT_NE(made, nullptr);
-  return templ + "/" + name;
-}
+// A private scratch folder, removed with everything in it at the end of the test; `path` lies inside it.
+struct Scratch {
+  explicit Scratch(const char* name) {
+    const char* base = std::getenv("RO730_TEST_TMP");
+    root = std::string(base && *base ? base : "/tmp") + "/flashXXXXXX";
+    EXPECT_NE(::mkdtemp(root.data()), nullptr);
+    path = root + "/" + name;
+  }
+  ~Scratch() { std::filesystem::remove_all(root); }
+  std::string root, path;
+};
 
 TEST(FlashFile, ProgrammedImagesAndTheBusSpeedSurviveANewCard) {
-  const std::string folder = ScratchFolder("state/cards");
+  Scratch scratch("state/cards");
+  const std::string folder = scratch.path;
   CardConfig config;
   config.flash_path = folder + "/flash-3.bin";
   {
@@ -303,7 +308,8 @@ TEST(FlashFile, ProgrammedImagesAndTheBusSpeedSurviveANewCard) {
 }
 
 TEST(FlashFile, ImagesNeverProgrammedShowTheDescribedVersions) {
-  const std::string folder = ScratchFolder("s");
+  Scratch scratch("s");
+  const std::string folder = scratch.path;
   CardConfig config;
   config.flash_path = folder + "/flash-0.bin";
   {
@@ -321,7 +327,8 @@ TEST(FlashFile, ImagesNeverProgrammedShowTheDescribedVersions) {
 }
 
 TEST(FlashFile, AFileOfTheWrongSizeGivesANewFlash) {
-  const std::string folder = ScratchFolder("w");
+  Scratch scratch("w");
+  const std::string folder = scratch.path;
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   const std::string path = folder + "/flash-0.bin";
   std::ofstream(path) << "not a flash";

@@ -99,13 +99,27 @@ TEST(CardModels, FlashFailureAndRemoteModulesReachTheCard) {
   EXPECT_TRUE(c.flash_failure);
 }
 
-TEST(CardModels, ProgrammingTimesComeFromTheCardSection) {
+TEST(CardModels, TimingAndSizeSettingsComeFromTheCardSection) {
   CardDescription d;
   d.raw["dsp_flash_ms"] = "120";
   d.raw["fpga_flash_ms"] = "soon";  // not a number: the default stays
+  d.raw["boot_ms"] = "-1";
+  d.raw["mailbox_latency_ms"] = "5";
+  d.raw["watchdog_ms"] = "0";
+  d.raw["period_counter_start"] = "65530";
+  d.raw["path_buffer_size"] = "0";  // out of range: the default stays
   card::CardConfig c = CardConfigFromDescription(d);
   EXPECT_EQ(c.dsp_program_ns, 120'000'000);
   EXPECT_EQ(c.fpga_program_ns, 500'000'000);
+  EXPECT_LT(c.boot_time_ns, 0);
+  EXPECT_EQ(c.mailbox_latency_ns, 5'000'000);
+  EXPECT_EQ(c.watchdog_ns, 0);
+  EXPECT_EQ(c.period_counter_start, 65530);
+  EXPECT_EQ(c.path_capacity, 4096u);
+  CardDescription plain;
+  card::CardConfig defaults = CardConfigFromDescription(plain);
+  EXPECT_EQ(defaults.boot_time_ns, 20'000'000);
+  EXPECT_EQ(defaults.watchdog_ns, 3'000'000'000);
 }
 
 // The state folder: the card section's key first, then RO730_STATE_DIR, else the flash lives in memory only.

@@ -94,6 +94,9 @@ struct AxisInputs {
   bool spare7 = false;
   bool spare9 = false;
   bool latch_scripted = false;  // the test interface drives the latch input; else the index pulse does
+  bool stalled = false;         // the plant does not move (x frozen)
+  std::uint16_t raw_mask = 0;   // signals 0..9 forced to a raw electrical level
+  std::uint16_t raw_levels = 0; // their levels
 };
 
 struct AxisState {
@@ -167,6 +170,9 @@ struct FaultState {
   bool loopback_corrupts = false;
   bool corrupt_next_seal = false;
   bool flash_failure = false;          // programming runs answer -2302
+  bool alter_next_word = false;        // the next sealed slot has a word changed after its seal
+  int pass_free_slots = 0;             // the DSP moves 770 over this many free slots
+  bool stale_next_answer = false;      // the next executed slot's words are overwritten after its flag clears
   std::int64_t mailbox_latency_ns = 0;
   // Refuse the next `refuse_count` commands (negative: every one) with code `refuse_code` (or any code
   // when it is empty), writing `refuse_result` as the flag.

@@ -24,6 +24,9 @@ std::uint16_t ActiveSignals(const AxisState& ax, bool moving) {
   set(kSigServoReady, ax.inputs.servo_ready);
   set(kSigSpare7, ax.inputs.spare7);
   set(kSigSpare9, ax.inputs.spare9);
+  // A forced raw level is active when it equals the signal's logic bit.
+  const std::uint16_t raw_active = static_cast<std::uint16_t>(~(ax.inputs.raw_levels ^ ax.input_logic));
+  active = static_cast<std::uint16_t>((active & ~ax.inputs.raw_mask) | (raw_active & ax.inputs.raw_mask));
   return active;
 }
 
@@ -269,7 +272,9 @@ void Dsp::TickAxes() {
     const double lu = ax.ctrl_param[4] > 0 ? ax.ctrl_param[4] : 4.0 * std::max(1.0f, ax.mech_param[0]) * dt;
     u = std::clamp(u, -lu, lu);
     if (!std::isfinite(u)) u = 0;
-    if (ax.ctrl_mode == 2) {
+    if (ax.inputs.stalled) {
+      ax.w = 0;  // the machine is blocked: the loop output goes nowhere
+    } else if (ax.ctrl_mode == 2) {
       ax.w = u;
     } else {
       const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);

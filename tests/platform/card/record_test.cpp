@@ -188,3 +188,33 @@ TEST_F(Records, AMarkerWithWordsIsNoMarkerAndAPathRecordSealIsChecked) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(RecordsHeld, DriveStartDuringAWaitDoesNotSkipIt) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  auto record = [&](std::uint16_t code, std::vector<std::uint16_t> words) {
+    const int s = host.CurrentSlot();
+    host.Reserve(s);
+    host.Reserve((s + 1) % 24);
+    host.Post(s, 0x1091, {});
+    host.Post((s + 1) % 24, code, std::move(words));
+    return host.Flag(s);
+  };
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E7, {1})), 0);
+  ASSERT_EQ(record(0x10D8, {0, 0x0002, 0, 6, 0, 0}), 0);  // waits for general input 6
+  ASSERT_EQ(record(0x10D7, {0, 1, 0, 1}), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E2, {1})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E3, {1})), 0);
+  test.Step(10);
+  EXPECT_EQ(host.Word(addr::kGeneralOutputs), 0);  // still waiting for the input
+  test.SetGeneralInput(6, true);
+  test.Step(2);
+  EXPECT_EQ(host.Word(addr::kGeneralOutputs), 1);
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -90,9 +90,11 @@ void Dsp::PowerUpImage() {
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     const AxisConfig mech = ax.mech;
+    const AxisInputs inputs = ax.inputs;  // the machine's signals do not change with the DSP
     const double x = ax.x;
     ax = AxisState{};
     ax.mech = mech;
+    ax.inputs = inputs;
     ax.x = x;
     ax.c = ax.c_prev = x;  // the command starts where the machine stands; counters restart at 0
     ax.cmd_offset = -x;
@@ -496,7 +498,14 @@ void Dsp::DissolveGroup(int g, bool report) {
 
 void Dsp::StopGroupNow(int g, bool report) {
   GroupMotion& m = groups_[g].motion;
-  if (!m.active) return;
+  bool streaming = false;
+  for (int a : groups_[g].members) {
+    if (axes_[a].stream_type) {
+      streaming = true;
+      EndStream(a);
+    }
+  }
+  if (!m.active && !streaming) return;
   m = GroupMotion{};
   for (int a : groups_[g].members) axes_[a].state_code = 0;
   if (report && (system_mask_ & 0x40)) {

@@ -476,3 +476,34 @@ TEST_F(Buffers, LatchReportsTheStreamValueRunningAtTheNewestEdge) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(BufferStreams, ARegroupingStopsAStreamOfItsAxesAndReportsIt) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C1, {3, 1, 8, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C2, {3, 1, 4, 1, 10, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C6, {3, 1, 0, 1, 1, 0})), 0);
+  test.Step(3);
+  ASSERT_EQ(host.Flag(host.PostNext(0x1031, {0, 2, 0, 1})), 0);
+  EXPECT_EQ(host.Word(addr::kIntDetail), 0xF7C8);  // -2104: the regrouping stopped a moving group
+  const float stood = host.Float(addr::AxisDword(1, 20));
+  test.Step(3);
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(1, 20)), stood);
+}
+
+TEST(BufferStreams, TestInputsSurviveADspReset) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  test.SetAxisAlarm(2, true);
+  host.SetReg(reg::kDspReset, 0x80);
+  test.Step(25);
+  EXPECT_EQ(host.Word(addr::AxisWord(2, 10)) & (1 << 4), 0);  // alarm still active after the boot
+}
+
+}  // namespace
+}  // namespace ro730::card

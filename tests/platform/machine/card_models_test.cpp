@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "platform/card/card_test_interface.h"
+#include "platform/card/pci_card.h"
 
 namespace ro730::machine {
 namespace {
@@ -139,6 +145,29 @@ TEST(CardModels, FlashFileIsNamedByTheSwitchNumberInTheStateFolder) {
   } else {
     ::unsetenv("RO730_STATE_DIR");
   }
+}
+
+// A card the machine makes keeps its flash in the described state folder, named by its switch number.
+TEST(CardModels, MadeCardKeepsItsFlashInTheStateFolder) {
+  const char* base = std::getenv("RO730_TEST_TMP");
+  std::string root = std::string(base && *base ? base : "/tmp") + "/modelsXXXXXX";
+  ASSERT_NE(::mkdtemp(root.data()), nullptr);
+  CardDescription d;
+  d.switch_number = 11;
+  d.raw["state_folder"] = root + "/state";
+  auto card = card::MakeCard(CardConfigFromDescription(d));
+  card::CardTestInterface test(*card);
+  // The bus-speed save writes the flash: post it with flag 1 (executed without a seal check).
+  const int slot = test.ReadWord(770);
+  test.WriteWord(32 * slot, 0x1064);
+  card->PortWrite16(0, 8, static_cast<std::uint16_t>(slot * 32 / 256));
+  card->PortWrite16(1, static_cast<std::uint32_t>((slot * 32 + 30) % 256), 1);
+  test.Step(60);
+  EXPECT_EQ(test.ReadWord(32 * slot + 30), 0);
+  struct stat st {};
+  EXPECT_EQ(::stat((root + "/state/flash-11.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 //   own refusal; it waits there until the host re-posts the slot.
 // - Interrupts: the DSP writes detail words 2032..2042 and the cause 2044, then sets its pending bit; while it
 //   is set, further interrupts wait in a queue of 16 and are raised at later ticks.
+// - Long commands (flash programming, the bus-speed save) keep their slot posted while their work runs in DSP
+//   time; the DSP stays on the slot and clears the flag, or writes its refusal, when the work ends.
+// - The flash (flash.h) keeps the versions: 768 and 816 are loaded from its information block at every boot,
+//   so a programmed image shows its version after the next reset. Data buffers, path buffers, latch FIFOs
+//   and streams do not survive a reset.
+// - Remote-I/O bus: one bus cycle per tick scans the modules present (776, 784..) and hands the output image
+//   (800..) to the output modules present.
 #pragma once
 
 #include <algorithm>

@@ -262,7 +262,9 @@ TEST(FlashVersions, TheNextVersionOfEachImage) {
 struct Scratch {
   explicit Scratch(const char* name) {
     const char* base = std::getenv("RO730_TEST_TMP");
-    root = std::string(base && *base ? base : "/tmp") + "/flashXXXXXX";
+    const std::string parent = base && *base ? base : "/tmp";
+    std::filesystem::create_directories(parent);  // the per-test folder may not exist yet
+    root = parent + "/flashXXXXXX";
     EXPECT_NE(::mkdtemp(root.data()), nullptr);
     path = root + "/" + name;
   }

@@ -150,7 +150,9 @@ TEST(CardModels, FlashFileIsNamedByTheSwitchNumberInTheStateFolder) {
 // A card the machine makes keeps its flash in the described state folder, named by its switch number.
 TEST(CardModels, MadeCardKeepsItsFlashInTheStateFolder) {
   const char* base = std::getenv("RO730_TEST_TMP");
-  std::string root = std::string(base && *base ? base : "/tmp") + "/modelsXXXXXX";
+  const std::string parent = base && *base ? base : "/tmp";
+  std::filesystem::create_directories(parent);  // the per-test folder may not exist yet
+  std::string root = parent + "/modelsXXXXXX";
   ASSERT_NE(::mkdtemp(root.data()), nullptr);
   CardDescription d;
   d.switch_number = 11;

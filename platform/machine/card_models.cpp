@@ -63,9 +63,8 @@ card::CardConfig CardConfigFromDescription(const CardDescription& description) {
   config.fpga_version = description.fpga_version;
   config.interrupt_line = description.interrupt_line;
   config.time_scale = description.time_scale;
-  config.mailbox_service = description.mailbox_service == MailboxService::kPerPeriod
-                               ? card::MailboxService::kPerPeriod
-                               : card::MailboxService::kInWrite;
+  config.mailbox_service = description.mailbox_service == MailboxService::kPerPeriod ? card::MailboxService::kPerPeriod
+                                                                                     : card::MailboxService::kInWrite;
   for (int a = 0; a < kAxesPerCard; ++a) {
     const AxisDescription& axis = description.axes[static_cast<std::size_t>(a)];
     card::AxisConfig& out = config.axes[static_cast<std::size_t>(a)];

@@ -21,8 +21,7 @@ std::uint16_t FlagOf(int code) { return static_cast<std::uint16_t>(code & 0xFFFF
 
 class Buffers : public ::testing::Test {
  protected:
-  explicit Buffers(CardConfig config = CardConfig{})
-      : card_(MakeCard(config)), test_(*card_), host_(*card_) {}
+  explicit Buffers(CardConfig config = CardConfig{}) : card_(MakeCard(config)), test_(*card_), host_(*card_) {}
 
   std::uint16_t Post(std::uint16_t code, std::vector<std::uint16_t> words) {
     last_slot_ = host_.PostNext(code, std::move(words));
@@ -47,10 +46,11 @@ class Buffers : public ::testing::Test {
   void Load(int type, int axis, const std::vector<std::uint32_t>& values) {
     for (std::size_t i = 0; i < values.size(); i += 5) {
       const std::size_t n = std::min<std::size_t>(5, values.size() - i);
-      ASSERT_EQ(Piece(type, axis, {values.begin() + static_cast<std::ptrdiff_t>(i),
-                                   values.begin() + static_cast<std::ptrdiff_t>(i + n)},
-                      i + n == values.size()),
-                0);
+      ASSERT_EQ(
+          Piece(type, axis,
+                {values.begin() + static_cast<std::ptrdiff_t>(i), values.begin() + static_cast<std::ptrdiff_t>(i + n)},
+                i + n == values.size()),
+          0);
     }
   }
   std::uint16_t Start(int type, int axis, int length, int loop, int restart, int option) {
@@ -59,8 +59,8 @@ class Buffers : public ::testing::Test {
                          static_cast<std::uint16_t>(restart), static_cast<std::uint16_t>(option)});
   }
   std::uint32_t FlashWord(std::uint32_t address) {
-    const int slot = host_.PostNext(0x10F4, {static_cast<std::uint16_t>(address & 0xFFFF),
-                                             static_cast<std::uint16_t>(address >> 16)});
+    const int slot = host_.PostNext(
+        0x10F4, {static_cast<std::uint16_t>(address & 0xFFFF), static_cast<std::uint16_t>(address >> 16)});
     EXPECT_EQ(host_.Flag(slot), 0);
     return host_.Dword(SlotWordAddr(slot, 0));
   }
@@ -98,19 +98,37 @@ TEST_F(Buffers, CommandsAreRefusedWithTheBufferCodes) {
       {"continue: no such buffer", {}, 0x10C2, {3, 0, 4, 0, 1, 0}, result::kBufferNotReady},
       {"continue: not a multiple of 4", {{0x10C1, init3}}, 0x10C2, {3, 0, 6, 0, 1, 0}, result::kBufferSize},
       {"continue: more than 5 values", {{0x10C1, init3}}, 0x10C2, {3, 0, 24, 0, 1, 0}, result::kBufferSize},
-      {"continue: beyond the size", {{0x10C1, {3, 0, 4, 0}}, {0x10C2, {3, 0, 4, 0, 1, 0}}}, 0x10C2,
-       {3, 0, 4, 0, 2, 0}, result::kBufferFull},
-      {"continue: already complete", {{0x10C1, init3}, {0x10C2, piece_last}}, 0x10C2, {3, 0, 4, 0, 2, 0},
+      {"continue: beyond the size",
+       {{0x10C1, {3, 0, 4, 0}}, {0x10C2, {3, 0, 4, 0, 1, 0}}},
+       0x10C2,
+       {3, 0, 4, 0, 2, 0},
+       result::kBufferFull},
+      {"continue: already complete",
+       {{0x10C1, init3}, {0x10C2, piece_last}},
+       0x10C2,
+       {3, 0, 4, 0, 2, 0},
        result::kBufferInUse},
       {"start: no such buffer", {}, 0x10C6, {3, 0, 0, 0, 1, 0}, result::kBufferNotReady},
-      {"start: image not complete", {{0x10C1, {2, 0, 40, 0}}, {0x10C2, {2, 0, 4, 0, 9, 0}}}, 0x10C6,
-       {2, 0, 0, 0, 1, 0}, result::kBufferNotReady},
-      {"start: length above the loaded bytes", {{0x10C1, init3}, {0x10C2, piece_last}}, 0x10C6,
-       {3, 0, 8, 0, 1, 0}, result::kBufferSize},
-      {"start: table length counts values", {{0x10C1, {5, 0, 40, 0}}, {0x10C2, {5, 0, 4, 1, 0, 0}}}, 0x10C6,
-       {5, 0, 2, 0, 1, 0}, result::kBufferSize},
-      {"start: running buffer cannot be re-created", {{0x10C1, init3}, {0x10C2, piece_last}, {0x10C6, {3, 0, 0, 1, 1, 0}}},
-       0x10C1, {3, 0, 40, 0}, result::kBufferInUse},
+      {"start: image not complete",
+       {{0x10C1, {2, 0, 40, 0}}, {0x10C2, {2, 0, 4, 0, 9, 0}}},
+       0x10C6,
+       {2, 0, 0, 0, 1, 0},
+       result::kBufferNotReady},
+      {"start: length above the loaded bytes",
+       {{0x10C1, init3}, {0x10C2, piece_last}},
+       0x10C6,
+       {3, 0, 8, 0, 1, 0},
+       result::kBufferSize},
+      {"start: table length counts values",
+       {{0x10C1, {5, 0, 40, 0}}, {0x10C2, {5, 0, 4, 1, 0, 0}}},
+       0x10C6,
+       {5, 0, 2, 0, 1, 0},
+       result::kBufferSize},
+      {"start: running buffer cannot be re-created",
+       {{0x10C1, init3}, {0x10C2, piece_last}, {0x10C6, {3, 0, 0, 1, 1, 0}}},
+       0x10C1,
+       {3, 0, 40, 0},
+       result::kBufferInUse},
       {"run all: other type", {}, 0x10C7, {4, 1}, result::kBufferType},
       {"run all: a buffer of the mask missing", {{0x10C1, init3}}, 0x10C7, {3, 3}, result::kBufferNotReady},
   };
@@ -174,7 +192,7 @@ TEST_F(Buffers, DspImageIsProgrammedWhileItsSlotStaysPostedAndShowsItsVersionAft
   EXPECT_EQ(host_.Word(addr::kFlashProgress), 100);
 
   for (std::uint32_t i = 0; i < image.size(); ++i) EXPECT_EQ(FlashWord(4 * i), image[i]) << i;
-  EXPECT_EQ(FlashWord(4 * 12), 0xFFFFFFFFu);  // the rest of the region is erased
+  EXPECT_EQ(FlashWord(4 * 12), 0xFFFFFFFFu);       // the rest of the region is erased
   EXPECT_EQ(FlashWord(kFlashInfoBlock), 0x1131u);  // the new version waits in the information block
   EXPECT_EQ(FlashWord(kFlashInfoBlock + 8), 48u);
   std::vector<std::uint8_t> bytes;
@@ -182,7 +200,7 @@ TEST_F(Buffers, DspImageIsProgrammedWhileItsSlotStaysPostedAndShowsItsVersionAft
     for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
   }
   EXPECT_EQ(FlashWord(kFlashInfoBlock + 16), ImageCrc(bytes));
-  EXPECT_EQ(FlashWord(kFlashInfoBlock + 28), 1u);  // programming runs
+  EXPECT_EQ(FlashWord(kFlashInfoBlock + 28), 1u);    // programming runs
   EXPECT_EQ(host_.Word(addr::kDspVersion), 0x1130);  // the running version changes only at the next reset
   ResetAndBoot();
   EXPECT_EQ(host_.Word(addr::kDspVersion), 0x1131);

@@ -49,7 +49,7 @@ TEST_F(Faults, ADspThatPassesAFreeSlotLeavesAPostBehindIt) {
   test_.Step();
   EXPECT_EQ(host_.CurrentSlot(), (s + 1) % 24);
   const std::uint16_t seal = host_.Post(s, 0x1004, {0, 1});  // the host posts where it found a free slot
-  EXPECT_EQ(host_.Flag(s), seal);  // never taken: the DSP stands behind it
+  EXPECT_EQ(host_.Flag(s), seal);                            // never taken: the DSP stands behind it
   EXPECT_EQ(host_.Word(addr::kGeneralOutputs), 0);
   test_.Step(5);
   EXPECT_EQ(host_.CurrentSlot(), (s + 1) % 24);  // one pass only
@@ -65,14 +65,14 @@ TEST_F(Faults, StaleSlotDataOverwritesTheAnswerAfterTheFlagCleared) {
 }
 
 TEST_F(Faults, AStalledPlantNeverFollowsAndRaisesTheFollowingErrorAlarm) {
-  ASSERT_EQ(host_.Flag(host_.PostNext(0x1046, {0, 4, HostPort::FloatWords(500.0f)[0], HostPort::FloatWords(500.0f)[1]})),
-            0);
+  ASSERT_EQ(
+      host_.Flag(host_.PostNext(0x1046, {0, 4, HostPort::FloatWords(500.0f)[0], HostPort::FloatWords(500.0f)[1]})), 0);
   test_.SetPlantStalled(0, true);
   ASSERT_EQ(host_.Flag(Move(2000)), 0);
   for (int n = 0; n < 1000 && host_.Word(addr::Group(0, 20)) != 0xFFFF; ++n) test_.Step();
   test_.Step(50);
   EXPECT_EQ(static_cast<std::int32_t>(host_.Dword(addr::AxisDword(0, 0))), 0);  // the encoder never moved
-  EXPECT_FLOAT_EQ(host_.Float(addr::AxisDword(0, 6)), 2000.0f);              // following error
+  EXPECT_FLOAT_EQ(host_.Float(addr::AxisDword(0, 6)), 2000.0f);                 // following error
   const std::uint16_t io = host_.Word(addr::AxisWord(0, 10));
   EXPECT_EQ(io & (1 << 4), 0);  // alarm active (logic 0: active reads 0)
   EXPECT_NE(io & (1 << 5), 0);  // not in position
@@ -83,7 +83,7 @@ TEST_F(Faults, AStalledPlantNeverFollowsAndRaisesTheFollowingErrorAlarm) {
 
 TEST_F(Faults, ARawLevelIsTakenByTheLogicAndReadBackAsForced) {
   ASSERT_EQ(host_.Flag(host_.PostNext(0x1022, {0, 0, 1})), 0);  // limit plus enabled, immediate
-  test_.SetRawInputLevel(0, 0, false);                           // logic 0: level 0 is active
+  test_.SetRawInputLevel(0, 0, false);                          // logic 0: level 0 is active
   test_.Step();
   EXPECT_EQ(host_.Word(addr::AxisWord(0, 10)) & 1, 0);
   const int refused = Move(100);
@@ -91,7 +91,7 @@ TEST_F(Faults, ARawLevelIsTakenByTheLogicAndReadBackAsForced) {
   host_.Post(refused, 0x1000, {});
   host_.Post((refused + 1) % 24, 0x1000, {});
   ASSERT_EQ(host_.Flag(host_.PostNext(0x1021, {0, 0, 1})), 0);  // logic 1: the same level is now inactive
-  EXPECT_EQ(host_.Word(addr::AxisWord(0, 10)) & 1, 0);         // the forced level reads back unchanged
+  EXPECT_EQ(host_.Word(addr::AxisWord(0, 10)) & 1, 0);          // the forced level reads back unchanged
   EXPECT_EQ(host_.Flag(Move(100)), 0);
   test_.SetRawInputLevel(0, 0, std::nullopt);
   test_.Step();

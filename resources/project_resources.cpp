@@ -223,6 +223,116 @@ QImage Banner(int width, int height, const QString& title, const QString& subtit
   return image;
 }
 
+// Small button bitmaps on a magenta key colour (0xFF00FF), drawn without smoothing so the key stays
+// exact at the edges.
+enum class Mark { kZoomAll, kZoomView, kZoomArea, kPan, kLogic, kEncoder, kPosition, kStart, kStop, kBack, kForth, kApply };
+
+struct BitmapRow {
+  int id;
+  Mark mark;
+  QRgb colour;
+};
+
+constexpr std::array<BitmapRow, 12> kButtonBitmaps = {{
+    {157, Mark::kZoomAll, 0xFF1565C0},  {174, Mark::kZoomView, 0xFF1565C0}, {155, Mark::kZoomArea, 0xFF1565C0},
+    {156, Mark::kPan, 0xFF1565C0},      {163, Mark::kLogic, 0xFF2E7D32},    {162, Mark::kEncoder, 0xFFC62828},
+    {173, Mark::kPosition, 0xFF6A1B9A}, {165, Mark::kStart, 0xFF2E7D32},    {167, Mark::kStop, 0xFFC62828},
+    {166, Mark::kBack, 0xFF1565C0},     {164, Mark::kForth, 0xFF1565C0},    {150, Mark::kApply, 0xFF2E7D32},
+}};
+
+QImage ButtonBitmap(Mark mark, QColor colour) {
+  const int s = 16;
+  QImage image(s, s, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(colour, 2));
+  p.setBrush(Qt::NoBrush);
+  switch (mark) {
+    case Mark::kZoomAll:
+    case Mark::kZoomView:
+      p.drawEllipse(2, 2, 8, 8);
+      p.drawLine(10, 10, 14, 14);
+      p.drawLine(4, 6, 8, 6);
+      if (mark == Mark::kZoomView) p.drawLine(6, 4, 6, 8);
+      break;
+    case Mark::kZoomArea:
+      p.setPen(QPen(colour, 1, Qt::DashLine));
+      p.drawRect(2, 3, 11, 9);
+      break;
+    case Mark::kPan:
+      p.drawLine(8, 2, 8, 14);
+      p.drawLine(2, 8, 14, 8);
+      p.drawLine(8, 2, 6, 4), p.drawLine(8, 2, 10, 4);
+      p.drawLine(8, 14, 6, 12), p.drawLine(8, 14, 10, 12);
+      break;
+    case Mark::kLogic:
+      p.drawLine(2, 12, 6, 12), p.drawLine(6, 12, 6, 4), p.drawLine(6, 4, 10, 4), p.drawLine(10, 4, 10, 12),
+          p.drawLine(10, 12, 14, 12);
+      break;
+    case Mark::kEncoder:
+      p.drawEllipse(2, 2, 11, 11);
+      p.drawLine(7, 2, 7, 13);
+      p.drawLine(2, 7, 13, 7);
+      break;
+    case Mark::kPosition:
+      p.drawLine(2, 13, 13, 2);
+      p.fillRect(11, 1, 4, 4, colour);
+      break;
+    case Mark::kStart: {
+      p.setBrush(colour);
+      QPolygon play;
+      play << QPoint(4, 2) << QPoint(13, 8) << QPoint(4, 14);
+      p.drawPolygon(play);
+      break;
+    }
+    case Mark::kStop:
+      p.fillRect(3, 3, 10, 10, colour);
+      break;
+    case Mark::kBack:
+    case Mark::kForth: {
+      p.setBrush(colour);
+      QPolygon arrow;
+      if (mark == Mark::kForth) arrow << QPoint(3, 4) << QPoint(12, 8) << QPoint(3, 12);
+      else arrow << QPoint(12, 4) << QPoint(3, 8) << QPoint(12, 12);
+      p.drawPolygon(arrow);
+      break;
+    }
+    case Mark::kApply:
+      p.drawLine(2, 8, 6, 12);
+      p.drawLine(6, 12, 14, 3);
+      break;
+  }
+  return image;
+}
+
+// The gain slider's channel (240 x 17) and thumb (23 x 11; its top-left pixel is the key colour).
+QImage Channel(bool active) {
+  QImage image(240, 17, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, 17);
+  g.setColorAt(0, active ? QColor(0x90, 0xCA, 0xF9) : QColor(0xE0, 0xE0, 0xE0));
+  g.setColorAt(1, active ? QColor(0x1E, 0x88, 0xE5) : QColor(0x9E, 0x9E, 0x9E));
+  p.fillRect(image.rect(), g);
+  p.setPen(QColor(0x61, 0x61, 0x61));
+  p.drawRect(0, 0, 239, 16);
+  p.setPen(QColor(0x42, 0x42, 0x42));
+  for (int x = 2; x < 238; x += 12) p.drawLine(x, 13, x, 15);
+  return image;
+}
+
+QImage Thumb(bool active) {
+  QImage image(23, 11, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QColor(0x21, 0x21, 0x21));
+  p.setBrush(active ? QColor(0xFF, 0xA0, 0x00) : QColor(0xF5, 0xF5, 0xF5));
+  p.drawRect(1, 1, 20, 8);
+  p.drawLine(11, 3, 11, 7);
+  return image;
+}
+
 }  // namespace
 
 QImage MakeLamp(const QColor& colour, bool lit, int size) {
@@ -251,6 +361,15 @@ void RegisterProjectResources() {
   ui::RegisterBitmap(148, [](int) {
     return Banner(442, 268, QStringLiteral("RO730"), QStringLiteral("Motion control"));
   });
+  for (const BitmapRow& row : kButtonBitmaps) {
+    Mark mark = row.mark;
+    QColor colour = QColor::fromRgba(row.colour);
+    ui::RegisterBitmap(row.id, [mark, colour](int) { return ButtonBitmap(mark, colour); });
+  }
+  ui::RegisterBitmap(136, [](int) { return Channel(false); });
+  ui::RegisterBitmap(137, [](int) { return Channel(true); });
+  ui::RegisterBitmap(138, [](int) { return Thumb(false); });
+  ui::RegisterBitmap(139, [](int) { return Thumb(true); });
   ui::RegisterBitmap(134, [](int) {
     return Banner(220, 80, QStringLiteral("RO730"), QStringLiteral("Firmware"));
   });

@@ -34,14 +34,37 @@ bool IsRaster32(const QImage& image) {
 
 }  // namespace
 
+QImage MakeMask(const QImage& image, Colour key) {
+  QImage in = image.convertToFormat(QImage::Format_RGB32);
+  QImage mask(in.size(), QImage::Format_RGB32);
+  const QRgb k = ToRgb32(key);
+  for (int y = 0; y < in.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    QRgb* dst = reinterpret_cast<QRgb*>(mask.scanLine(y));
+    for (int x = 0; x < in.width(); ++x) dst[x] = (src[x] | 0xFF000000u) == k ? 0xFFFFFFFFu : 0xFF000000u;
+  }
+  return mask;
+}
+
+QImage KeyToBlack(const QImage& image, Colour key) {
+  QImage out = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb k = ToRgb32(key);
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((row[x] | 0xFF000000u) == k) row[x] = 0xFF000000u;
+  }
+  return out;
+}
+
 Dc::Dc(QImage* target) : image_(target) {
   if (!IsRaster32(*image_)) *image_ = image_->convertToFormat(QImage::Format_RGB32);
 }
 
 Dc::Dc(DibSection* target) : image_(&target->Image()) {
-  if (target->BitsPerPixel() == 8) {
-    dib_ = target;
-    *image_ = image_->convertToFormat(QImage::Format_RGB32);
+  if (target->BitsPerPixel() != 32) {
+    own_ = target->IsValid() ? target->ToImage() : QImage(1, 1, QImage::Format_RGB32);
+    image_ = &own_;
   }
 }
 
@@ -268,6 +291,24 @@ void Dc::BitBlt(int x, int y, int w, int h, const Dc& source, int sx, int sy, Ro
 
 void Dc::DrawImage(int x, int y, const QImage& image) {
   Painter().drawImage(x, y, image);
+}
+
+void Dc::TransparentBlt(int x, int y, const QImage& image, Colour key) {
+  QImage in = image.convertToFormat(QImage::Format_RGB32);
+  const QRgb k = ToRgb32(key);
+  for (int row = 0; row < in.height(); ++row) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(in.constScanLine(row));
+    for (int col = 0; col < in.width(); ++col) {
+      if ((src[col] | 0xFF000000u) == k) continue;
+      SetPixel(x + col, y + row, FromRgb32(src[col]));
+    }
+  }
+}
+
+void Dc::DrawDib(int x, int y, const DibSection& dib) {
+  if (!dib.IsValid()) return;
+  QImage image = dib.ToImage();
+  BitBlt(x, y, image.width(), image.height(), image, 0, 0, Rop::kCopy);
 }
 
 void Dc::DrawDisabled(int x, int y, const QImage& image_in, Colour background) {

@@ -52,11 +52,18 @@ enum TextFlags : unsigned {
   kTextWordEllipsis = 0x40000,
 };
 
+// A mask of `image`: white (0xFFFFFF) where the pixel is `key`, black elsewhere; for the AND-then-OR
+// pair of blits (AND the mask, then OR the image with its key pixels made black, see KeyToBlack).
+QImage MakeMask(const QImage& image, Colour key);
+// `image` with its `key` pixels set to black.
+QImage KeyToBlack(const QImage& image, Colour key);
+
 class Dc {
  public:
   // Draws on `*target`, converting it to 32 bits first when it has another format.
   explicit Dc(QImage* target);
-  // Draws on a 32-bit DIB section; an 8-bit one is converted to 32 bits (its palette applied).
+  // Draws on a 32-bit DIB section. An 8-bit one is left unchanged: the Dc then draws on its own 32-bit
+  // copy of it (palette applied), which Image() gives; set palette indices on the DIB itself.
   explicit Dc(DibSection* target);
   ~Dc();
 
@@ -113,6 +120,10 @@ class Dc {
   void BitBlt(int x, int y, int w, int h, const QImage& source, int sx, int sy, Rop rop);
   void BitBlt(int x, int y, int w, int h, const Dc& source, int sx, int sy, Rop rop);
   void DrawImage(int x, int y, const QImage& image);
+  // Copies `image` to (x, y) leaving out every pixel of colour `key` (the magenta-keyed bitmaps).
+  void TransparentBlt(int x, int y, const QImage& image, Colour key);
+  // Draws a DIB section with its palette applied (8-bit) or as it is (32-bit).
+  void DrawDib(int x, int y, const DibSection& dib);
   // Draws `image` embossed, the way disabled images appear: every pixel of the image that is not
   // `background` is set in the highlight colour at (+1, +1), then in the shadow colour at (0, 0).
   void DrawDisabled(int x, int y, const QImage& image, Colour background = 0xFFFFFF);
@@ -124,9 +135,9 @@ class Dc {
   void EndPainter();
   QRgb* Row(int y) { return reinterpret_cast<QRgb*>(image_->scanLine(y)); }
 
+  QImage own_;  // the copy an 8-bit DIB section is drawn on
   QImage* image_;
   std::unique_ptr<QPainter> painter_;
-  DibSection* dib_ = nullptr;
   int ox_ = 0;
   int oy_ = 0;
   PenStyle pen_style_ = PenStyle::kSolid;

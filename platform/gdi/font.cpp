@@ -38,13 +38,13 @@ QString MapFace(const QString& face) {
   return QStringLiteral("Liberation Sans");
 }
 
-QFont MakeFont(const FontSpec& spec) {
-  QFont font(MapFace(spec.face));
-  font.setPixelSize(std::max(1, std::abs(spec.height == 0 ? 11 : spec.height)));
-  int weight = spec.weight == 0 ? 400 : std::clamp(spec.weight, 100, 900);
+QFont MakeFont(const FontSpec& desc) {
+  QFont font(MapFace(desc.face));
+  font.setPixelSize(std::max(1, std::abs(desc.height == 0 ? 11 : desc.height)));
+  int weight = desc.weight == 0 ? 400 : std::clamp(desc.weight, 100, 900);
   font.setWeight(static_cast<QFont::Weight>(weight));
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
+  font.setItalic(desc.italic);
+  font.setUnderline(desc.underline);
   font.setStyleStrategy(QFont::PreferAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;

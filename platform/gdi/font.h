@@ -20,8 +20,8 @@ struct FontSpec {
 // "Liberation Sans".
 QString MapFace(const QString& face);
 
-// A QFont for `spec` with the pixel size set, independent of the screen's resolution.
-QFont MakeFont(const FontSpec& spec);
+// A QFont for `desc` with the pixel size set, independent of the screen's resolution.
+QFont MakeFont(const FontSpec& desc);
 
 // Pixel height of a font of `points` points on the 96-dpi logical screen the dialogs are laid out for.
 int PointsToPixels(int points);

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 
 #include "platform/ui/resources.h"
@@ -37,8 +39,13 @@ void RadioButton::SetCheck(int state) {
 
 int ComboBox::AddString(const QString& text) {
   Scope quiet(this);
-  addItem(text);
-  return count() - 1;
+  int at = count();
+  if (sorted_) {
+    at = 0;
+    while (at < count() && itemText(at).compare(text, Qt::CaseInsensitive) <= 0) ++at;
+  }
+  insertItem(at, text);
+  return at;
 }
 
 void ComboBox::ResetContent() {
@@ -58,8 +65,9 @@ bool ComboBox::SetCurSel(int index) {
 
 int ListBox::AddString(const QString& text) {
   Scope quiet(this);
-  addItem(text);
-  return count() - 1;
+  auto* item = new QListWidgetItem(text);
+  addItem(item);  // a sorted list places it in order
+  return row(item);
 }
 
 void ListBox::ResetContent() {
@@ -110,7 +118,7 @@ void SpinBox::SetPos(int pos) {
 
 void Picture::SetIcon(int resource_id) {
   resource_id_ = resource_id;
-  int size = std::max(16, std::min(width(), height()) >= 32 ? 32 : 16);
+  int size = std::min(width(), height()) >= 32 ? 32 : 16;
   setPixmap(QPixmap::fromImage(LoadIconImage(resource_id, size)));
 }
 
@@ -136,6 +144,26 @@ int ImageList::AddIcon(int resource_id) {
 QIcon ImageList::Icon(int index) const {
   if (index < 0 || index >= Count()) return {};
   return icons_[static_cast<std::size_t>(index)];
+}
+
+int TabControl::InsertItem(int index, const QString& text) {
+  Scope quiet(this);
+  // Tabs carry no page widget of their own: pages are separate child dialogs over the client area.
+  auto* placeholder = new QWidget;
+  return insertTab(std::clamp(index, 0, count()), placeholder, text);
+}
+
+bool TabControl::SetCurSel(int index) {
+  if (index < 0 || index >= count()) return false;
+  Scope quiet(this);
+  setCurrentIndex(index);
+  return true;
+}
+
+QRect TabControl::ClientRect() const {
+  QWidget* page = currentWidget();
+  if (page) return QRect(page->mapTo(this, QPoint(0, 0)), page->size());
+  return rect();
 }
 
 namespace {

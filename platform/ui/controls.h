@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace ro730::ui {
@@ -70,13 +71,18 @@ class Edit : public QLineEdit {
 class ComboBox : public QComboBox, public CodeChange {
  public:
   using QComboBox::QComboBox;
-  int AddString(const QString& text);  // returns the index of the new item
+  // Appends (or, sorted, inserts in case-insensitive order) and returns the index of the new item.
+  int AddString(const QString& text);
+  void SetSorted(bool on) { sorted_ = on; }
   void ResetContent();
   int GetCount() const { return count(); }
   int GetCurSel() const { return currentIndex(); }  // -1 = none
   bool SetCurSel(int index);  // quiet; -1 clears; an index out of range clears and returns false
   QString GetLBText(int index) const { return itemText(index); }
   int FindStringExact(const QString& text) const { return findText(text, Qt::MatchFixedString); }
+
+ private:
+  bool sorted_ = false;
 };
 
 class ListBox : public QListWidget, public CodeChange {
@@ -151,6 +157,20 @@ class ImageList {
  private:
   int width_, height_;
   std::vector<QIcon> icons_;
+};
+
+// A tab control: a row of tabs over a client area. Pages are usually child dialogs created inside it
+// (Dialog::CreateChild) and shown or hidden by the owner when the selection changes.
+class TabControl : public QTabWidget, public CodeChange {
+ public:
+  using QTabWidget::QTabWidget;
+  // Inserts a tab at `index` (clamped to the end); returns its index.
+  int InsertItem(int index, const QString& text);
+  int GetItemCount() const { return count(); }
+  int GetCurSel() const { return currentIndex(); }
+  bool SetCurSel(int index);  // quiet
+  // The area below the tabs, in the control's coordinates (where pages go).
+  QRect ClientRect() const;
 };
 
 using TreeItem = QTreeWidgetItem*;  // nullptr = none; items belong to their tree

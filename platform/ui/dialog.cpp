@@ -79,16 +79,22 @@ void Dialog::Build() {
   std::vector<QWidget*> group_boxes;
   QButtonGroup* radio_group = nullptr;
   bool previous_was_radio = false;
-  for (const ControlSpec& spec : template_.controls) {
-    QWidget* w = MakeControl(spec);
-    w->setGeometry(units_.ToPixels(spec.x, spec.y, spec.width, spec.height));
-    w->setProperty(kIdProperty, spec.id);
-    if (spec.style & kDisabled) w->setEnabled(false);
-    if (spec.style & kHidden) w->setVisible(false);
-    if ((spec.style & kNoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
-    if (spec.kind == ControlClass::kGroupBox) group_boxes.push_back(w);
+  for (const ControlSpec& desc : template_.controls) {
+    QWidget* w = MakeControl(desc);
+    QRect place = units_.ToPixels(desc.x, desc.y, desc.width, desc.height);
+    // A combo box row gives the height with its list dropped; the closed box is one line high.
+    if (desc.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
+    w->setGeometry(place);
+    // Icons take the size that fits the laid-out control (32 pixels, or 16 in a small one).
+    if (auto* pic = dynamic_cast<Picture*>(w); pic && pic->ResourceId() && !(desc.style & kBitmapImage))
+      pic->SetIcon(pic->ResourceId());
+    w->setProperty(kIdProperty, desc.id);
+    if (desc.style & kDisabled) w->setEnabled(false);
+    if (desc.style & kHidden) w->setVisible(false);
+    if ((desc.style & kNoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
+    if (desc.kind == ControlClass::kGroupBox) group_boxes.push_back(w);
     if (auto* radio = dynamic_cast<RadioButton*>(w)) {
-      if (!radio_group || !previous_was_radio || (spec.style & kGroup)) {
+      if (!radio_group || !previous_was_radio || (desc.style & kGroup)) {
         radio_group = new QButtonGroup(this);
         radio_group->setExclusive(true);
       }
@@ -98,8 +104,8 @@ void Dialog::Build() {
     } else {
       previous_was_radio = false;
     }
-    if (spec.id != kIdStatic && !controls_.count(spec.id)) controls_[spec.id] = w;
-    Connect(spec.id, w);
+    if (desc.id != kIdStatic && !controls_.count(desc.id)) controls_[desc.id] = w;
+    Connect(desc.id, w);
   }
   for (QWidget* g : group_boxes) g->lower();
   QSize client = TemplateClientSize();
@@ -109,26 +115,26 @@ void Dialog::Build() {
   filter_installed_ = true;
 }
 
-QWidget* Dialog::MakeControl(const ControlSpec& spec) {
-  const unsigned st = spec.style;
+QWidget* Dialog::MakeControl(const ControlSpec& desc) {
+  const unsigned st = desc.style;
   Qt::Alignment text_align = (st & kCentre) ? Qt::AlignHCenter : (st & kRight) ? Qt::AlignRight : Qt::AlignLeft;
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlClass::kPushButton: {
-      auto* b = new Button(spec.text, this);
+      auto* b = new Button(desc.text, this);
       b->setAutoDefault(false);
       if (st & kDefault) b->setDefault(true);
       return b;
     }
     case ControlClass::kCheckBox: {
-      auto* c = new CheckBox(spec.text, this);
+      auto* c = new CheckBox(desc.text, this);
       return c;
     }
     case ControlClass::kRadioButton:
-      return new RadioButton(spec.text, this);
+      return new RadioButton(desc.text, this);
     case ControlClass::kGroupBox:
-      return new QGroupBox(spec.text, this);
+      return new QGroupBox(desc.text, this);
     case ControlClass::kLabel: {
-      auto* l = new Label(spec.text, this);
+      auto* l = new Label(desc.text, this);
       l->setAlignment(text_align | Qt::AlignTop);
       l->setWordWrap(true);
       if (st & kSunken) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -139,9 +145,9 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       p->setAlignment((st & kCentreImage) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop));
       if (st & kSunken) p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       bool ok = false;
-      int rid = spec.text.toInt(&ok);
+      int rid = desc.text.toInt(&ok);
       if (ok && rid > 0) {
-        if (HasBitmap(rid) && !HasIcon(rid)) p->SetBitmap(rid);
+        if (st & kBitmapImage) p->SetBitmap(rid);
         else p->SetIcon(rid);
       }
       return p;
@@ -152,7 +158,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       return f;
     }
     case ControlClass::kEdit: {
-      auto* e = new Edit(spec.text, this);
+      auto* e = new Edit(desc.text, this);
       e->setAlignment(text_align | Qt::AlignVCenter);
       e->setReadOnly(st & kReadOnly);
       if (st & kPassword) e->setEchoMode(QLineEdit::Password);
@@ -163,7 +169,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
     case ControlClass::kComboBox: {
       auto* c = new ComboBox(this);
       c->setEditable(!(st & kDropDownList));
-      if (st & kSort) c->setInsertPolicy(QComboBox::InsertAlphabetically);
+      c->SetSorted(st & kSort);
       return c;
     }
     case ControlClass::kListBox: {
@@ -189,12 +195,14 @@ QWidget* Dialog::MakeControl(const ControlSpec& spec) {
       p->setTextVisible(false);
       return p;
     }
+    case ControlClass::kTab:
+      return new TabControl(this);
     case ControlClass::kCustom: {
-      QString name = spec.text.section('|', 0, 0);
+      QString name = desc.text.section('|', 0, 0);
       auto it = Classes().find(name);
       if (it != Classes().end()) {
-        ControlSpec inner = spec;
-        inner.text = spec.text.section('|', 1);
+        ControlSpec inner = desc;
+        inner.text = desc.text.section('|', 1);
         if (QWidget* w = it->second(inner, this)) {
           w->setParent(this);
           return w;
@@ -232,6 +240,10 @@ void Dialog::Connect(int id, QWidget* w) {
   } else if (auto* s = dynamic_cast<Slider*>(w)) {
     connect(s, &QSlider::valueChanged, this, [this, id, s](int) {
       if (!s->InCodeChange()) Dispatch(id, Notify::kScroll);
+    });
+  } else if (auto* tab = dynamic_cast<TabControl*>(w)) {
+    connect(tab, &QTabWidget::currentChanged, this, [this, id, tab](int) {
+      if (!tab->InCodeChange()) Dispatch(id, Notify::kSelChange);
     });
   } else if (auto* sp = dynamic_cast<SpinBox*>(w)) {
     connect(sp, &QSpinBox::valueChanged, this, [this, id, sp](int) {
@@ -407,14 +419,21 @@ void Dialog::OnCancel() { EndDialog(kIdCancel); }
 
 int Dialog::DoModal() {
   Build();
+  ended_early_ = false;
+  starting_modal_ = true;
   UpdateData(false);
   OnInitDialog();
+  starting_modal_ = false;
+  if (ended_early_) {  // ended from OnInitDialog: the page never shows
+    StopTimers();
+    return result();
+  }
   running_modal_ = true;
   ScheduleIdle();
-  int result = exec();
+  int code = exec();
   running_modal_ = false;
   StopTimers();
-  return result;
+  return code;
 }
 
 bool Dialog::Create(QWidget* owner) {
@@ -427,6 +446,21 @@ bool Dialog::Create(QWidget* owner) {
   return true;
 }
 
+bool Dialog::CreateChild(QWidget* parent, const QRect& place) {
+  if (built_ || !parent) return false;
+  setParent(parent, Qt::Widget);
+  child_ = true;
+  Build();
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (!place.isEmpty()) setGeometry(place);
+  UpdateData(false);
+  OnInitDialog();
+  return true;
+}
+
+void Dialog::SetIcon(int resource_id) { setWindowIcon(LoadIcon(resource_id)); }
+
 void Dialog::ShowWindow(bool show) {
   if (show) {
     QDialog::show();
@@ -438,7 +472,9 @@ void Dialog::ShowWindow(bool show) {
 
 void Dialog::EndDialog(int result) {
   setResult(result);
-  if (running_modal_) {
+  if (starting_modal_) {
+    ended_early_ = true;
+  } else if (running_modal_) {
     done(result);
   } else {
     hide();
@@ -459,6 +495,14 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() & ~Qt::KeypadModifier) {
     QDialog::keyPressEvent(event);
     return;
+  }
+  if (child_) {
+    // A page inside another dialog leaves Enter and Escape to the dialog that holds it.
+    if (Dialog* outer = Owning(parentWidget());
+        outer && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)) {
+      outer->keyPressEvent(event);
+      return;
+    }
   }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     if (auto* focused = dynamic_cast<QPushButton*>(focusWidget()); focused && focused->isEnabled()) {
@@ -520,7 +564,7 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::FocusIn:
     case QEvent::WindowActivate:
-      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) ScheduleIdle();
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) ScheduleIdle();
       break;
     default:
       break;

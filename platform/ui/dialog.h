@@ -14,6 +14,21 @@
 // still running (for example inside a modal page opened from it) is skipped.
 // The idle update runs after every input event and timer tick of the dialog has been handled (once per
 // burst): it calls every bound update handler with a CmdUi for its control, then OnIdle().
+//
+// A page in outline:
+//   class AxisPage : public ui::Dialog {
+//    public:
+//     AxisPage() : Dialog(kAxisTemplate) { BindHandlers(kHandlers); BindUpdateHandlers(kUpdates); }
+//    private:
+//     static constexpr ui::HandlerEntry<AxisPage> kHandlers[] = {
+//         {kIdcMove, ui::Notify::kClicked, &AxisPage::OnMove},
+//         {kIdcProfile, ui::Notify::kSelChange, &AxisPage::OnProfileChange}};
+//     static constexpr ui::UpdateUiEntry<AxisPage> kUpdates[] = {{kIdcMove, &AxisPage::OnUpdateMove}};
+//     bool OnInitDialog() override { SetTimer(1, 100); return true; }
+//     void OnTimer(int id) override;
+//     void OnUpdateMove(ui::CmdUi& ui) { ui.Enable(!moving_); }
+//     ...
+//   };
 #pragma once
 
 #include <functional>
@@ -63,7 +78,7 @@ struct UpdateUiEntry {
 };
 
 // Creates the widget of a custom template row (ControlClass::kCustom) under `parent`.
-using ControlFactory = std::function<QWidget*(const ControlSpec& spec, QWidget* parent)>;
+using ControlFactory = std::function<QWidget*(const ControlSpec& desc, QWidget* parent)>;
 // Registers a custom control class by the name a template row gives; a later registration replaces
 // an earlier one. Rows naming an unregistered class get a plain frame.
 void RegisterControlClass(const QString& name, ControlFactory factory);
@@ -76,6 +91,12 @@ class Dialog : public QDialog {
   // --- running ---
   int DoModal();
   bool Create(QWidget* owner);
+  // Builds the dialog as a child page inside `parent` (a tab control's area, say) at `place` (parent
+  // coordinates; empty = the template's size at the top left). It is hidden until ShowWindow().
+  // Enter and Escape in the page go to the dialog holding it.
+  bool CreateChild(QWidget* parent, const QRect& place = {});
+  // The window's icon, by resource id.
+  void SetIcon(int resource_id);
   void ShowWindow(bool show = true);
   void EndDialog(int result);
   void DestroyWindow();
@@ -176,7 +197,7 @@ class Dialog : public QDialog {
 
  private:
   void Build();
-  QWidget* MakeControl(const ControlSpec& spec);
+  QWidget* MakeControl(const ControlSpec& desc);
   void Connect(int id, QWidget* widget);
   void ScheduleIdle();
   void StopTimers();
@@ -200,6 +221,9 @@ class Dialog : public QDialog {
   bool destroy_on_close_ = false;
   bool destroyed_ = false;
   bool filter_installed_ = false;
+  bool child_ = false;
+  bool starting_modal_ = false;
+  bool ended_early_ = false;
 };
 
 }  // namespace ro730::ui

@@ -26,7 +26,7 @@ enum class ControlClass {
   kRadioButton,
   kGroupBox,
   kLabel,      // static text
-  kPicture,    // static showing an icon or bitmap; the text column holds the resource id ("139")
+  kPicture,    // static showing an icon (or with kBitmapImage a bitmap); the text column holds its id ("139")
   kEtchedLine, // horizontal etched separator
   kEdit,
   kComboBox,
@@ -35,6 +35,7 @@ enum class ControlClass {
   kSlider,
   kSpin,       // spin box with its own number field
   kProgress,
+  kTab,        // a row of tabs; pages are child dialogs placed in its client rectangle
   kCustom,     // a registered class, named in the text column as "Class" or "Class|text"
 };
 
@@ -60,6 +61,7 @@ enum ControlStyle : unsigned {
   kTreeLines = 1u << 16,   // tree: lines and buttons at the root
   kSort = 1u << 17,        // list box and combo box keep items sorted
   kCentreImage = 1u << 18, // picture: image centred instead of at the top left
+  kBitmapImage = 1u << 19, // picture: the id names a bitmap (else an icon)
 };
 
 struct ControlSpec {

@@ -7,10 +7,10 @@
 namespace ro730::ui {
 
 DialogUnits::DialogUnits(const QString& face, int points) {
-  gdi::FontSpec spec;
-  spec.face = face;
-  spec.height = -gdi::PointsToPixels(points <= 0 ? 8 : points);
-  font_ = gdi::MakeFont(spec);
+  gdi::FontSpec desc;
+  desc.face = face;
+  desc.height = -gdi::PointsToPixels(points <= 0 ? 8 : points);
+  font_ = gdi::MakeFont(desc);
   QFontMetrics fm(font_);
   const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   int total = fm.horizontalAdvance(letters);

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -27,16 +28,20 @@ void OwnerDrawControl::NotifyParent(Notify code) {
   if (sink_) sink_(id_, code);
 }
 
+void OwnerDrawControl::PostNotifyParent(Notify code) {
+  QMetaObject::invokeMethod(this, [this, code] { NotifyParent(code); }, Qt::QueuedConnection);
+}
+
 QImage OwnerDrawControl::Render() {
   QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
   image.fill(gdi::ToRgb32(gdi::SysColour(gdi::kColourButtonFace)));
   {
     gdi::Dc dc(&image);
-    gdi::FontSpec spec;
-    spec.face = font().family();
-    spec.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
-    spec.weight = font().weight();
-    dc.SetFont(spec);
+    gdi::FontSpec desc;
+    desc.face = font().family();
+    desc.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
+    desc.weight = font().weight();
+    dc.SetFont(desc);
     dc.SetTextColour(gdi::SysColour(gdi::kColourButtonText));
     dc.SetBkColour(gdi::SysColour(gdi::kColourButtonFace));
     Paint(dc, {0, 0, image.width(), image.height()});
@@ -113,6 +118,11 @@ void OwnerDrawControl::changeEvent(QEvent* event) {
     update();
   }
   QWidget::changeEvent(event);
+}
+
+void OwnerDrawControl::keyPressEvent(QKeyEvent* event) {
+  if (isEnabled() && OnKeyPress(event->key(), event->modifiers())) return;
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace ro730::ui

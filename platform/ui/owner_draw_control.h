@@ -33,6 +33,9 @@ class OwnerDrawControl : public QWidget {
 
   // Sends `code` to the parent dialog (synchronously). Without a dialog nothing happens.
   void NotifyParent(Notify code);
+  // Sends `code` to the parent dialog once control returns to the event loop (a posted message);
+  // dropped if the control is gone by then.
+  void PostNotifyParent(Notify code);
   // Set by the dialog that holds the control.
   void SetNotifySink(std::function<void(int id, Notify code)> sink) { sink_ = std::move(sink); }
 
@@ -50,6 +53,9 @@ class OwnerDrawControl : public QWidget {
   virtual void OnMouseMove(QPoint /*at*/) {}
   virtual void OnFocusChange(bool /*has_focus*/) {}
   virtual void OnEnableChange(bool /*enabled*/) {}
+  // A key pressed while the control has the focus; return true when handled. Unhandled keys go to
+  // the dialog (Enter, Escape, Tab).
+  virtual bool OnKeyPress(int /*key*/, Qt::KeyboardModifiers /*modifiers*/) { return false; }
 
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -61,6 +67,7 @@ class OwnerDrawControl : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int id_ = -1;

@@ -49,10 +49,10 @@ void StatusBar::paintEvent(QPaintEvent*) {
   {
     gdi::Dc dc(&image);
     dc.FillSolidRect({0, 0, image.width(), image.height()}, gdi::SysColour(gdi::kColourButtonFace));
-    gdi::FontSpec spec;
-    spec.face = font().family();
-    spec.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
-    dc.SetFont(spec);
+    gdi::FontSpec desc;
+    desc.face = font().family();
+    desc.height = -(font().pixelSize() > 0 ? font().pixelSize() : 11);
+    dc.SetFont(desc);
     dc.SetBkMode(gdi::BkMode::kTransparent);
     for (int i = 0; i < PaneCount(); ++i) {
       gdi::Rect r = gdi::Rect::FromQRect(PaneRect(i)).Deflated(1, 2);

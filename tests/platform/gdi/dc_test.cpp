@@ -79,6 +79,22 @@ TEST_F(DcTest, MaskThenImageGivesTransparency) {
   EXPECT_EQ(dc.GetPixel(1, 0), 0x0000FFu);
 }
 
+TEST_F(DcTest, KeyedBitmapLeavesKeyPixelsOut) {
+  QImage bitmap = Solid(3, 1, 0xFF00FF);
+  bitmap.setPixel(1, 0, ToRgb32(0x00FF00));
+  // One call and the mask pair give the same result.
+  QImage a = Solid(3, 1, 0x123456), b = Solid(3, 1, 0x123456);
+  Dc da(&a), db(&b);
+  da.TransparentBlt(0, 0, bitmap, 0xFF00FF);
+  db.BitBlt(0, 0, 3, 1, MakeMask(bitmap, 0xFF00FF), 0, 0, Rop::kAnd);
+  db.BitBlt(0, 0, 3, 1, KeyToBlack(bitmap, 0xFF00FF), 0, 0, Rop::kOr);
+  for (int x = 0; x < 3; ++x) {
+    Colour expected = x == 1 ? 0x00FF00u : 0x123456u;
+    EXPECT_EQ(da.GetPixel(x, 0), expected);
+    EXPECT_EQ(db.GetPixel(x, 0), expected);
+  }
+}
+
 TEST_F(DcTest, BlitClipsAtBothSurfaces) {
   QImage target = Solid(4, 4, 0);
   QImage source = Solid(2, 2, 0xFFFFFF);

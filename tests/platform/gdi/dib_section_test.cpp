@@ -49,5 +49,24 @@ TEST(DibSectionTest, ThirtyTwoBitDibTakesDrawing) {
   EXPECT_EQ(dib.PixelValue(5, 5), 0u);
 }
 
+TEST(DibSectionTest, DcOverEightBitDibLeavesItsIndicesAlone) {
+  DibSection dib(3, 3, 8);
+  dib.SetPaletteEntry(2, 0x0000FF);
+  dib.Fill(2);
+  {
+    Dc dc(&dib);
+    EXPECT_EQ(dc.GetPixel(1, 1), 0x0000FFu);  // drawn on a 32-bit copy with the palette applied
+    dc.FillSolidRect({0, 0, 3, 3}, 0x00FF00);
+  }
+  EXPECT_EQ(dib.BitsPerPixel(), 8);
+  EXPECT_EQ(dib.PixelValue(1, 1), 2u);
+  QImage target(4, 4, QImage::Format_RGB32);
+  target.fill(0xFF000000u);
+  Dc dc(&target);
+  dc.DrawDib(1, 1, dib);
+  EXPECT_EQ(dc.GetPixel(1, 1), 0x0000FFu);
+  EXPECT_EQ(dc.GetPixel(0, 0), 0u);
+}
+
 }  // namespace
 }  // namespace ro730::gdi

@@ -26,6 +26,7 @@ DialogTemplate SampleTemplate() {
       {1003, ControlClass::kComboBox, "", 110, 40, 60, 60, kDropDownList},
       {1004, ControlClass::kPicture, "147", 160, 7, 20, 20},
       {1005, ControlClass::kLabel, "Xmin", 110, 60, 80, 8},
+      {1006, ControlClass::kPicture, "148", 5, 75, 60, 20, kBitmapImage},
   };
   return t;
 }
@@ -81,6 +82,8 @@ TEST_F(DialogLayoutTest, ControlsAreFoundByIdWithTheirClass) {
   EXPECT_EQ(dialog.Item<ComboBox>(1002), nullptr);
   EXPECT_EQ(dialog.GetDlgItem(4242), nullptr);
   EXPECT_EQ(dialog.Item<Picture>(1004)->ResourceId(), 147);
+  EXPECT_EQ(dialog.Item<Picture>(1004)->pixmap().size(), QSize(16, 16));  // 30 pixels high: the small icon
+  EXPECT_EQ(dialog.Item<Picture>(1006)->pixmap().size(), LoadBitmap(148).size());  // the bitmap, not icon 148
   EXPECT_EQ(dialog.GetDlgItemText(1002), QStringLiteral("12"));
   EXPECT_TRUE(dialog.Item<Button>(kIdOk)->isDefault());
   EXPECT_FALSE(dialog.Item<Button>(kIdCancel)->isDefault());
@@ -127,10 +130,49 @@ TEST_F(DialogLayoutTest, ResourcesGiveIconsBitmapsAndPlaceholders) {
   EXPECT_FALSE(HasIcon(9999));
   EXPECT_FALSE(LoadIconImage(9999, 16).isNull());
   EXPECT_FALSE(LoadBitmap(148).isNull());
+  EXPECT_EQ(LoadBitmap(136).size(), QSize(240, 17));
+  EXPECT_EQ(LoadBitmap(139).size(), QSize(23, 11));
+  for (int id : {150, 155, 156, 157, 162, 163, 164, 165, 166, 167, 173, 174}) {
+    QImage b = LoadBitmap(id);
+    ASSERT_FALSE(b.isNull()) << id;
+    EXPECT_EQ(b.pixel(0, 0) & 0xFFFFFFu, 0xFF00FFu) << id;  // keyed on magenta
+  }
   EXPECT_TRUE(LoadBitmap(9999).isNull());
   RegisterString(61000, QStringLiteral("Ready"));
   EXPECT_EQ(LoadString(61000), QStringLiteral("Ready"));
   EXPECT_EQ(LoadString(61001), QString());
+}
+
+TEST_F(DialogLayoutTest, ResourceSheetScreenshot) {
+  // Every project icon and bitmap on one page, for a person to look at.
+  const int icons[] = {128, 136, 139, 140, 144, 145, 147, 148, 149, 150, 151, 153, 154, 155, 156, 160, 161, 162, 232};
+  const int bitmaps[] = {150, 155, 156, 157, 162, 163, 164, 165, 166, 167, 173, 174, 138, 139};
+  DialogTemplate t;
+  t.caption = QStringLiteral("Resources");
+  t.width = 330;
+  t.height = 130;
+  int i = 0;
+  for (int id : icons) {
+    t.controls.push_back({2000 + id, ControlClass::kPicture, QString::number(id), 5 + (i % 10) * 32, 5 + (i / 10) * 30, 22, 22});
+    t.controls.push_back({kIdStatic, ControlClass::kLabel, QString::number(id), 5 + (i % 10) * 32, 27 + (i / 10) * 30, 22, 8});
+    ++i;
+  }
+  Dialog dialog(t);
+  dialog.Create(nullptr);
+  i = 0;
+  for (int id : bitmaps) {
+    auto* p = new Picture(&dialog);
+    p->SetBitmap(id);
+    p->setGeometry(8 + (i % 14) * 30, 100, 26, 18);
+    ++i;
+  }
+  auto* channel = new Picture(&dialog);
+  channel->SetBitmap(137);
+  channel->setGeometry(8, 130, 240, 17);
+  auto* about = new Picture(&dialog);
+  about->SetImage(LoadBitmap(134));
+  about->setGeometry(260, 125, 220, 80);
+  EXPECT_FALSE(SaveScreenshot(&dialog, QStringLiteral("ui_resources")).isEmpty());
 }
 
 }  // namespace

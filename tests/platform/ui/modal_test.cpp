@@ -12,7 +12,7 @@
 namespace ro730::ui {
 namespace {
 
-enum : int { kApply = 1001, kMove = 1002, kOpen = 1003 };
+enum : int { kApply = 1001, kMove = 1002, kOpen = 1003, kName = 1004 };
 
 DialogTemplate PageTemplate(const QString& caption, bool with_default = true) {
   DialogTemplate t;
@@ -20,6 +20,7 @@ DialogTemplate PageTemplate(const QString& caption, bool with_default = true) {
   t.width = 160;
   t.height = 80;
   t.controls = {
+      {kName, ControlClass::kEdit, "", 60, 25, 50, 12},
       {kIdOk, ControlClass::kPushButton, "OK", 100, 60, 50, 14, with_default ? kDefault : kStyleNone},
       {kIdCancel, ControlClass::kPushButton, "Cancel", 44, 60, 50, 14},
       {kApply, ControlClass::kPushButton, "Apply", 5, 5, 50, 14},
@@ -70,7 +71,12 @@ TEST_F(ModalTest, EnterClicksTheDefaultButton) {
   Page page("Enter");
   int applied = 0;
   page.Bind(kApply, Notify::kClicked, [&] { ++applied; });
-  EXPECT_EQ(Run(page, [&] { QTest::keyClick(&page, Qt::Key_Return); }), kIdOk);
+  EXPECT_EQ(Run(page,
+                [&] {
+                  page.GetDlgItem(kName)->setFocus();
+                  QTest::keyClick(page.GetDlgItem(kName), Qt::Key_Return);
+                }),
+            kIdOk);
   EXPECT_EQ(applied, 0);
 }
 
@@ -92,7 +98,12 @@ TEST_F(ModalTest, EnterWithoutDefaultButtonSendsOk) {
     ++ok;
     page.EndDialog(7);
   });
-  EXPECT_EQ(Run(page, [&] { QTest::keyClick(&page, Qt::Key_Enter); }), 7);
+  EXPECT_EQ(Run(page,
+                [&] {
+                  page.GetDlgItem(kName)->setFocus();
+                  QTest::keyClick(page.GetDlgItem(kName), Qt::Key_Enter);
+                }),
+            7);
   EXPECT_EQ(ok, 1);
 }
 
@@ -102,6 +113,20 @@ TEST_F(ModalTest, EscapeAndCloseBoxGiveCancel) {
   Page box("Close");
   EXPECT_EQ(Run(box, [&] { box.close(); }), kIdCancel);
   EXPECT_FALSE(box.isVisible());
+}
+
+TEST_F(ModalTest, EndingFromInitDialogReturnsWithoutShowing) {
+  Page page("Early");
+  page.on_init = [&] {
+    page.SetTimer(1, 5);
+    page.EndDialog(kIdCancel);
+  };
+  bool shown = false;
+  QTimer::singleShot(0, &page, [&] { shown = page.isVisible(); });
+  EXPECT_EQ(page.DoModal(), kIdCancel);
+  EXPECT_FALSE(page.HasTimer(1));
+  testing::WaitFor([] { return false; }, 20);
+  EXPECT_FALSE(shown);
 }
 
 TEST_F(ModalTest, CancelHandlerCanRefuseToClose) {
@@ -116,6 +141,34 @@ TEST_F(ModalTest, CancelHandlerCanRefuseToClose) {
                 }),
             3);
   EXPECT_EQ(asked, 2);
+}
+
+// OK runs the data exchange first; a field that does not parse keeps the page open.
+class CountPage : public Page {
+ public:
+  CountPage() : Page("Count") {}
+  int count = 4;
+
+ protected:
+  void DoDataExchange(DataExchange& dx) override {
+    DdxText(dx, kName, count);
+  }
+};
+
+TEST_F(ModalTest, OkEndsOnlyWhenTheDataExchangeSucceeds) {
+  ScriptedMessages script;
+  CountPage page;
+  int result = Run(page, [&] {
+    page.SetDlgItemText(kName, "x");
+    page.GetDlgItem(kName)->setFocus();
+    QTest::keyClick(page.GetDlgItem(kName), Qt::Key_Return);
+    EXPECT_TRUE(page.isVisible());
+    page.SetDlgItemText(kName, "9");
+    QTest::keyClick(page.GetDlgItem(kName), Qt::Key_Return);
+  });
+  EXPECT_EQ(result, kIdOk);
+  EXPECT_EQ(page.count, 9);
+  EXPECT_EQ(script.Boxes().size(), 1u);
 }
 
 TEST_F(ModalTest, ModalPageRunsFromAnotherDialogsTimer) {

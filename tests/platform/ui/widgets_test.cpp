@@ -26,6 +26,15 @@ TEST_F(WidgetsTest, ComboSelectionOutOfRangeClears) {
   EXPECT_EQ(combo.GetCount(), 0);
 }
 
+TEST_F(WidgetsTest, SortedComboInsertsInOrder) {
+  ComboBox combo;
+  combo.SetSorted(true);
+  EXPECT_EQ(combo.AddString("card 2"), 0);
+  EXPECT_EQ(combo.AddString("Card 0"), 0);
+  EXPECT_EQ(combo.AddString("card 1"), 1);
+  EXPECT_EQ(combo.GetLBText(2), QStringLiteral("card 2"));
+}
+
 TEST_F(WidgetsTest, ListBoxKeepsItsItems) {
   ListBox list;
   list.AddString("a");

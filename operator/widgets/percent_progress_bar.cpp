@@ -86,7 +86,8 @@ int CPercentProgressBar::GetCustomText(char* buffer, int size) {
   return n;
 }
 
-QString CPercentProgressBar::ShownText() const {
+QString CPercentProgressBar::ShownText() {
+  SyncWindowText();
   if (!custom_.isEmpty()) return custom_;
   return QStringLiteral("%1%").arg(static_cast<int>(Fraction() * 100));
 }

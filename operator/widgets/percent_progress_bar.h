@@ -40,7 +40,7 @@ class CPercentProgressBar : public ui::OwnerDrawControl {
   // terminating zero; returns the number of characters copied.
   int GetCustomText(char* buffer, int size);
   // What the paint shows: the custom text or the percentage.
-  QString ShownText() const;
+  QString ShownText();
   // Bar width for the current position in a client of `client_width`.
   int BarWidth(int client_width) const;
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDynamicPropertyChangeEvent>
 #include <QMouseEvent>
 
 #include "operator/widgets/image_tools.h"
+#include "operator/widgets/window_message.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/ui/resources.h"
 
@@ -16,13 +18,18 @@ constexpr int kOwnIconSize = 32;
 
 gdi::Colour Sys(int index) { return gdi::SysColour(index); }
 
+std::function<QAction*(QMenu*, QPoint)>& Tracker() {
+  static std::function<QAction*(QMenu*, QPoint)> tracker;
+  return tracker;
+}
+
 }  // namespace
 
 CFlatButton::CFlatButton(QWidget* parent) : ui::OwnerDrawControl(parent) {
   ResetStateColours(false);
 }
 
-CFlatButton::~CFlatButton() = default;
+CFlatButton::~CFlatButton() { delete menu_; }
 
 void CFlatButton::SetTemplateStyle(unsigned style) {
   unsigned type = style & 0x1F;
@@ -297,6 +304,30 @@ int CFlatButton::SetButtonSound(const QString* name, const QString& module, bool
   return kButtonOk;
 }
 
+// --- popup menu ---
+
+int CFlatButton::AttachPopupMenu(QMenu* menu, ui::Dialog* command_window, bool repaint) {
+  delete menu_;
+  command_window_ = nullptr;
+  menu_shown_ = false;
+  if (menu) {
+    menu->setParent(this, menu->windowFlags());
+    menu_ = menu;
+    command_window_ = command_window;
+  }
+  Repaint(repaint);
+  return kButtonOk;
+}
+
+int CFlatButton::SetPopupNotifier(QObject* window, int message, long long parameter) {
+  notifier_ = window;
+  notifier_message_ = message;
+  notifier_parameter_ = parameter;
+  return kButtonOk;
+}
+
+void CFlatButton::SetMenuTracker(std::function<QAction*(QMenu*, QPoint)> tracker) { Tracker() = std::move(tracker); }
+
 // --- messages ---
 
 void CFlatButton::SetCheck(int state) {
@@ -319,6 +350,10 @@ void CFlatButton::SysColourChange() {
 bool CFlatButton::event(QEvent* e) {
   if (e->type() == QEvent::ApplicationPaletteChange) SysColourChange();
   if (e->type() == QEvent::WindowDeactivate) EndHover();
+  // The dialog marks a replacement for its default push button with this property.
+  if (e->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "ro730_default")
+    default_button_ = property("ro730_default").toBool();
   return ui::OwnerDrawControl::event(e);
 }
 
@@ -388,6 +423,24 @@ void CFlatButton::Click() {
   if (check_mode_) {
     checked_ = !checked_;
     update();
+  } else if (menu_) {
+    menu_shown_ = true;
+    repaint();
+    QMenu* sub = menu_;
+    if (!menu_->actions().isEmpty() && menu_->actions().front()->menu()) sub = menu_->actions().front()->menu();
+    if (notifier_)
+      SendMessage(notifier_, notifier_message_, static_cast<long long>(reinterpret_cast<std::intptr_t>(sub)),
+                  notifier_parameter_);
+    QPoint at = mapToGlobal(rect().bottomLeft());
+    QAction* chosen = Tracker() ? Tracker()(sub, at) : sub->exec(at);
+    menu_shown_ = false;
+    update();
+    if (chosen && chosen->data().isValid() && command_window_) {
+      int id = chosen->data().toInt() & 0xFFFF;
+      QPointer<ui::Dialog> target = command_window_;
+      QMetaObject::invokeMethod(
+          target, [target, id] { if (target) target->Dispatch(id, ui::Notify::kClicked); }, Qt::QueuedConnection);
+    }
   } else if (!link_.isEmpty()) {
     OpenLink(link_);
   }
@@ -477,7 +530,7 @@ gdi::Rect CFlatButton::PlaceImage(int w, int h, const gdi::Rect& item, gdi::Rect
 
 void CFlatButton::Paint(gdi::Dc& dc, const gdi::Rect& client) {
   bool selected = IsPressed() || space_down_;
-  pressed_ = check_mode_ ? (selected || checked_) : selected;
+  pressed_ = check_mode_ ? (selected || checked_) : (selected || menu_shown_);
   focused_ = HasFocusNow();
   disabled_ = !isEnabled();
 

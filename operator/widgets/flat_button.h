@@ -14,14 +14,18 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QCursor>
+#include <QMenu>
+#include <QPointer>
 #include <QImage>
 #include <QString>
 
 #include "operator/widgets/shell_services.h"
 #include "platform/gdi/dc.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/owner_draw_control.h"
 
 namespace ro730::widgets {
@@ -107,6 +111,19 @@ class CFlatButton : public ui::OwnerDrawControl {
   // `name` nullptr clears the entry; with a module the name is a resource in it. Names are cut to 259
   // characters.
   int SetButtonSound(const QString* name, const QString& module, bool on_click, bool asynchronous);
+
+  // --- popup menu ---
+  // `menu` (ownership taken; nullptr removes the menu) opens below the button on a click. Its sub-menu 0
+  // (the first entry's sub-menu, or the menu itself when that entry has none) is tracked, and the
+  // chosen entry's command (the action's data, an int) is posted to `command_window` as a click of that
+  // id. Returns 0.
+  int AttachPopupMenu(QMenu* menu, ui::Dialog* command_window, bool repaint);
+  // Sent (synchronously) before the menu opens: `message` with the sub-menu as first parameter and
+  // `parameter` as second.
+  int SetPopupNotifier(QObject* window, int message, long long parameter);
+  bool IsMenuShown() const { return menu_shown_; }
+  // Replaces the menu tracking for every button (tests); an empty function restores QMenu::exec.
+  static void SetMenuTracker(std::function<QAction*(QMenu* menu, QPoint at)> tracker);
 
   // --- button messages ---
   // Check state as a check message sets it: 1 and 2 check, anything else unchecks.
@@ -212,6 +229,12 @@ class CFlatButton : public ui::OwnerDrawControl {
   QString link_;
   std::array<Sound, 2> sounds_;
   std::optional<QImage> snapshot_;
+  QPointer<QMenu> menu_;
+  QPointer<ui::Dialog> command_window_;
+  bool menu_shown_ = false;
+  QPointer<QObject> notifier_;
+  int notifier_message_ = 0;
+  long long notifier_parameter_ = 0;
   bool mouse_down_ = false;
   bool space_down_ = false;
   gdi::Rect last_image_;

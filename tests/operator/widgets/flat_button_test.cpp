@@ -6,6 +6,7 @@
 
 #include "operator/widgets/flat_button.h"
 #include "operator/widgets/shell_services.h"
+#include "operator/widgets/window_message.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/ui/resources.h"
 #include "tests/operator/widgets/support.h"
@@ -344,6 +345,66 @@ TEST_F(FlatButtonTest, TransparentLookCopiesTheParentBackground) {
   gdi::Dc dc(&captured);
   EXPECT_EQ(button_->CaptureBackground(&dc), kButtonOk);
   EXPECT_EQ(Pixel(button_->Render(), 50, 20), gdi::MakeColour(0, 255, 0));
+}
+
+class Recorder : public QObject {
+ public:
+  std::vector<std::pair<int, long long>> seen;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != PostedMessage::Type()) return QObject::event(e);
+    auto* m = static_cast<PostedMessage*>(e);
+    seen.emplace_back(m->Message(), m->First());
+    return true;
+  }
+};
+
+ui::DialogTemplate OneButtonTemplate() {
+  ui::DialogTemplate t;
+  t.caption = "Menu";
+  t.width = 120;
+  t.height = 40;
+  t.controls = {{1000, ui::ControlClass::kPushButton, "Menu", 5, 5, 60, 14, ui::kDefault}};
+  return t;
+}
+
+TEST_F(FlatButtonTest, PopupMenuTracksItsSubMenuAndPostsTheChosenCommand) {
+  ui::Dialog dialog(OneButtonTemplate());
+  dialog.Create(nullptr);
+  auto* menu_button = new CFlatButton;
+  ASSERT_TRUE(dialog.SubclassControl(1000, menu_button));
+  EXPECT_TRUE(menu_button->IsDefaultButton());  // the template's default push button
+  int commands = 0;
+  dialog.Bind(4711, ui::Notify::kClicked, [&] { ++commands; });
+
+  auto* menu = new QMenu;
+  QMenu* sub = menu->addMenu("Axis");
+  sub->addAction("Home")->setData(4711);
+  Recorder notifier;
+  menu_button->AttachPopupMenu(menu, &dialog, false);
+  menu_button->SetPopupNotifier(&notifier, kUserMessage + 7, 99);
+  bool pressed_while_open = false;
+  QMenu* tracked = nullptr;
+  CFlatButton::SetMenuTracker([&](QMenu* m, QPoint) -> QAction* {
+    tracked = m;
+    pressed_while_open = menu_button->IsMenuShown();
+    QImage image = menu_button->Render();
+    pressed_while_open = pressed_while_open && Pixel(image, 0, 0) == gdi::SysColour(gdi::kColourButtonShadow);
+    return m->actions().front();
+  });
+  testing::MousePress(menu_button, {5, 5});
+  testing::MouseRelease(menu_button, {5, 5});
+  CFlatButton::SetMenuTracker({});
+  EXPECT_EQ(tracked, sub);
+  EXPECT_TRUE(pressed_while_open);
+  EXPECT_FALSE(menu_button->IsMenuShown());
+  ASSERT_EQ(notifier.seen.size(), 1u);
+  EXPECT_EQ(notifier.seen[0].first, kUserMessage + 7);
+  EXPECT_EQ(notifier.seen[0].second, static_cast<long long>(reinterpret_cast<std::intptr_t>(sub)));
+  EXPECT_EQ(commands, 0);  // posted, not sent
+  QCoreApplication::processEvents();
+  EXPECT_EQ(commands, 1);
 }
 
 TEST_F(FlatButtonTest, ScreenshotsOfEveryState) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QKeyEvent>
+#include <QDynamicPropertyChangeEvent>
 
 #include "platform/gdi/system_colours.h"
 #include "platform/ui/resources.h"
@@ -88,7 +89,15 @@ bool CGradientButton::HasGradientRoutine() { return State().routine != nullptr; 
 
 void CGradientButton::SetTemplateStyle(unsigned style) { default_ = (style & 0xF) != 0; }
 
-bool CGradientButton::IsDefault() const { return default_ || property("ro730_default").toBool(); }
+bool CGradientButton::IsDefault() const { return default_; }
+
+bool CGradientButton::event(QEvent* e) {
+  // The dialog marks a replacement for its default push button with this property.
+  if (e->type() == QEvent::DynamicPropertyChange &&
+      static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "ro730_default")
+    default_ = property("ro730_default").toBool();
+  return ui::OwnerDrawControl::event(e);
+}
 
 void CGradientButton::SetButtonType(int type) {
   if (type < 0 || type > 11) return;

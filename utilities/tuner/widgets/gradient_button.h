@@ -95,6 +95,7 @@ class CGradientButton : public ui::OwnerDrawControl {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   bool IsHot() const { return type_ == 2 || type_ == 4 || type_ == 6 || type_ == 8; }

@@ -166,7 +166,7 @@ bool CImageSlider::SetThumbBitmaps(int id, int active_id, bool transparent, gdi:
   return SetThumbImages(bitmap, active, transparent, key, key_x, key_y);
 }
 
-void CImageSlider::Post(int message) { PostMessage(parentWidget(), message, ControlId(), pos_); }
+void CImageSlider::Post(int message) { ro730::widgets::PostMessage(parentWidget(), message, ControlId(), pos_); }
 
 void CImageSlider::OnMousePress(QPoint at, Qt::MouseButton button) {
   if (button != Qt::LeftButton || !enabled_) return;

@@ -19,9 +19,12 @@
 
 #include "platform/gdi/colour.h"
 #include "platform/ui/owner_draw_control.h"
-#include "utilities/tuner/widgets/posted_message.h"
+#include "operator/widgets/window_message.h"
 
 namespace ro730::tuner::widgets {
+
+using ro730::widgets::kUserMessage;
+using ro730::widgets::PostedMessage;
 
 inline constexpr int kSliderMoving = kUserMessage + 9425;    // 10449
 inline constexpr int kSliderReleased = kUserMessage + 9426;  // 10450

@@ -1,12 +1,13 @@
-// A private window message posted to a parent window: a message number and two parameters, delivered
-// through the parent's event queue in the order posted. The receiver handles it in its event() or
-// customEvent() by checking the event's type against PostedMessage::Type().
+// A window message sent or posted to another window: a message number and two parameters. Posted
+// messages are delivered through the receiver's event queue in the order posted; sent ones at once.
+// The receiver handles them in its event() or customEvent() by checking the event's type against
+// PostedMessage::Type().
 #pragma once
 
 #include <QEvent>
 #include <QObject>
 
-namespace ro730::tuner::widgets {
+namespace ro730::widgets {
 
 // The first private message number.
 inline constexpr int kUserMessage = 0x0400;
@@ -29,5 +30,7 @@ class PostedMessage : public QEvent {
 
 // Posts `message` to `receiver` (nothing when it is null).
 void PostMessage(QObject* receiver, int message, long long first, long long second);
+// Sends `message` to `receiver` and returns once it was handled; false when nobody handled it.
+bool SendMessage(QObject* receiver, int message, long long first, long long second);
 
-}  // namespace ro730::tuner::widgets
+}  // namespace ro730::widgets

@@ -1,8 +1,8 @@
-#include "utilities/tuner/widgets/posted_message.h"
+#include "operator/widgets/window_message.h"
 
 #include <QCoreApplication>
 
-namespace ro730::tuner::widgets {
+namespace ro730::widgets {
 
 QEvent::Type PostedMessage::Type() {
   static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -14,4 +14,10 @@ void PostMessage(QObject* receiver, int message, long long first, long long seco
   QCoreApplication::postEvent(receiver, new PostedMessage(message, first, second));
 }
 
-}  // namespace ro730::tuner::widgets
+bool SendMessage(QObject* receiver, int message, long long first, long long second) {
+  if (!receiver) return false;
+  PostedMessage event(message, first, second);
+  return QCoreApplication::sendEvent(receiver, &event);
+}
+
+}  // namespace ro730::widgets

@@ -3,17 +3,20 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QUrl>
 
 #include "operator/widgets/memory_dc.h"
 #include "operator/widgets/word_wrap.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/resources.h"
 
 namespace ro730::widgets {
@@ -40,6 +43,14 @@ gdi::FontSpec SpecOf(const QFont& font) {
 }
 
 }  // namespace
+
+unsigned LabelStyleFromTemplate(unsigned template_style) {
+  unsigned style = 0;
+  if (template_style & ui::kCentre) style |= kLabelCentre;
+  if (template_style & ui::kRight) style |= kLabelRight;
+  if (template_style & ui::kCentreImage) style |= kLabelCentreImage;
+  return style;
+}
 
 CStyledLabel::CStyledLabel(QWidget* parent)
     : ui::OwnerDrawControl(parent),
@@ -143,7 +154,34 @@ void CStyledLabel::SetEmbossedText(bool on, bool down_right) {
 
 void CStyledLabel::SetAutoShrink(bool on) { auto_shrink_ = on; }
 
-void CStyledLabel::EnableMoveResize(bool on) { move_resize_ = on; }
+void CStyledLabel::EnableMoveResize(bool on) {
+  move_resize_ = on;
+  if (!on) tracking_ = Track::kNone;
+}
+
+void CStyledLabel::OnMousePress(QPoint at, Qt::MouseButton button) {
+  if (button != Qt::RightButton || !move_resize_ || !parentWidget()) return;
+  tracking_ = (QApplication::keyboardModifiers() & Qt::ControlModifier) ? Track::kResize : Track::kMove;
+  track_start_ = mapToParent(at);
+  track_rect_ = geometry();
+}
+
+void CStyledLabel::mouseMoveEvent(QMouseEvent* event) {
+  ui::OwnerDrawControl::mouseMoveEvent(event);
+  if (tracking_ == Track::kNone || !(event->buttons() & Qt::RightButton)) return;
+  QPoint now = mapToParent(event->position().toPoint());
+  if (tracking_ == Track::kMove) {
+    move(track_rect_.topLeft() + (now - track_start_));
+  } else {
+    // The rubber band from the top-left corner, normalised.
+    setGeometry(QRect(track_rect_.topLeft(), now).normalized());
+  }
+  update();
+}
+
+void CStyledLabel::OnMouseRelease(QPoint, Qt::MouseButton button, bool) {
+  if (button == Qt::RightButton) tracking_ = Track::kNone;
+}
 
 bool CStyledLabel::SetBitmapResource(int id, bool keep_size) {
   QImage image = ui::LoadBitmap(id);

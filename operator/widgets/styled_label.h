@@ -29,6 +29,9 @@ enum LabelStyle : unsigned {
   kLabelWordEllipsis = 0xC000,
 };
 
+// The label style for a dialog template row's ui::ControlStyle bits (centred, right, centre image).
+unsigned LabelStyleFromTemplate(unsigned template_style);
+
 enum GradientMode : int { kGradientNone = 0, kGradientHorizontal = 1, kGradientVertical = 2 };
 
 class CStyledLabel : public ui::OwnerDrawControl {
@@ -55,6 +58,8 @@ class CStyledLabel : public ui::OwnerDrawControl {
   void SetFontFrom(const QFont& font, bool repaint);
   void SetEmbossedText(bool on, bool down_right);
   void SetAutoShrink(bool on);  // no repaint
+  // With move/resize on, dragging with the right button moves the label in its parent; with the
+  // Control key held at the press, the drag resizes it from its top-left corner instead. No repaint.
   void EnableMoveResize(bool on);
   // A bitmap from the resources, a file, or an image; a null image leaves the label unchanged.
   // keep_size false sizes the control to the bitmap (keeping its top-left corner).
@@ -86,6 +91,9 @@ class CStyledLabel : public ui::OwnerDrawControl {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void OnMousePress(QPoint at, Qt::MouseButton button) override;
+  void OnMouseRelease(QPoint at, Qt::MouseButton button, bool inside) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void SyncWindowText();
@@ -111,6 +119,9 @@ class CStyledLabel : public ui::OwnerDrawControl {
   gdi::FontSpec font_;
   int shrink_height_ = 8;
   bool move_resize_ = false;
+  enum class Track { kNone, kMove, kResize } tracking_ = Track::kNone;
+  QPoint track_start_;  // in the parent's coordinates
+  QRect track_rect_;
   std::vector<QString> last_lines_;
   int last_top_ = 0;
 };

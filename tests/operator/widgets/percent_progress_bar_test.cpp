@@ -123,5 +123,21 @@ TEST_F(ProgressTest, ShowTextOffDrawsOnlyTheBar) {
   for (int x = 0; x < 200; ++x) ASSERT_EQ(Pixel(image, x, 10), 0xFFFFFFu) << x;
 }
 
+TEST_F(ProgressTest, ScreenshotsOfItsStates) {
+  struct Row {
+    const char* name;
+    int position;
+    const char* custom;
+  } rows[] = {{"percent_progress_0", 0, nullptr},
+              {"percent_progress_50", 50, nullptr},
+              {"percent_progress_100", 100, nullptr},
+              {"percent_progress_custom", 64, "Programming flash"}};
+  for (const Row& r : rows) {
+    bar_->SetCustomText(r.custom);
+    bar_->SetPos(r.position);
+    testing::Shot(bar_, r.name);
+  }
+}
+
 }  // namespace
 }  // namespace ro730::widgets

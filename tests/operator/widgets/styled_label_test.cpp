@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <functional>
 
 #include "operator/widgets/gradient_routine.h"
 #include "operator/widgets/styled_label.h"
 #include "operator/widgets/word_wrap.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/ui/dialog_template.h"
 #include "tests/operator/widgets/support.h"
 
 namespace ro730::widgets {
@@ -36,6 +39,18 @@ TEST(WordWrapTest, BreaksByTheRulesOfTheLabel) {
       {"W", 5, {"", "W"}},                             // a character wider than the label
   };
   for (const Row& r : rows) EXPECT_EQ(WrapLines(r.text, r.width, TenPerChar), r.lines) << r.text;
+}
+
+void t_Drag(QWidget* w, QPoint from, QPoint to) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), w->mapToGlobal(QPointF(from)), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::RightButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
 }
 
 class StyledLabelTest : public ::testing::Test {
@@ -198,6 +213,61 @@ TEST_F(DropTest, ABrokenBitmapFileLeavesTheLabelUnchanged) {
   f.close();
   EXPECT_FALSE(label_->SetBitmapFile(path, true));
   EXPECT_FALSE(label_->HasBitmap());
+}
+
+TEST_F(StyledLabelTest, RightButtonDragMovesTheLabelOnlyWhenEnabled) {
+  t_Drag(label_, {5, 5}, {25, 15});
+  EXPECT_EQ(label_->pos(), QPoint(10, 10));
+  label_->EnableMoveResize(true);
+  t_Drag(label_, {5, 5}, {25, 15});
+  EXPECT_EQ(label_->pos(), QPoint(30, 20));
+  EXPECT_EQ(label_->size(), QSize(200, 24));
+}
+
+TEST_F(StyledLabelTest, TemplateStylesMapToLabelStyles) {
+  EXPECT_EQ(LabelStyleFromTemplate(ui::kCentre), kLabelCentre);
+  EXPECT_EQ(LabelStyleFromTemplate(ui::kRight | ui::kCentreImage), kLabelRight | kLabelCentreImage);
+  EXPECT_EQ(LabelStyleFromTemplate(ui::kSunken), 0u);
+}
+
+TEST_F(StyledLabelTest, ScreenshotsOfItsLooks) {
+  host_.resize(300, 260);
+  struct Row {
+    const char* name;
+    std::function<void(CStyledLabel*)> setup;
+  } rows[] = {
+      {"styled_label_remote_io", [](CStyledLabel* l) {
+         l->SetFont("Arial", 20, 700, true);
+         l->SetTextFormat(" SAn (Digital Input) Status ");
+         l->SetBkColor(0x7C00, 0xFFFFFF, 1);
+         l->SetTextColor(0xFFFFFF);
+       }},
+      {"styled_label_vertical_embossed", [](CStyledLabel* l) {
+         l->SetFont("Arial", 16, 700, true);
+         l->SetText(" Servo on/off ");
+         l->SetBkColor(0x803000, 0xF0C080, 2);
+         l->SetTextColor(0xFFFFFF);
+         l->SetEmbossedText(true, true);
+       }},
+      {"styled_label_wrapped_centred", [](CStyledLabel* l) {
+         l->setGeometry(10, 10, 120, 60);
+         l->SetStyle(kLabelCentre | kLabelCentreImage);
+         l->SetText("A caption that breaks over several lines");
+       }},
+      {"styled_label_bitmap", [](CStyledLabel* l) {
+         QImage image(16, 8, QImage::Format_RGB32);
+         for (int x = 0; x < 16; ++x)
+           for (int y = 0; y < 8; ++y) image.setPixel(x, y, qRgb(x * 16, y * 32, 128));
+         l->SetBitmapHandle(image, true);
+         l->SetText("on a bitmap");
+       }},
+  };
+  for (const Row& r : rows) {
+    auto* l = new CStyledLabel(&host_);
+    l->setGeometry(10, 10, 260, 26);
+    r.setup(l);
+    testing::Shot(l, r.name);
+  }
 }
 
 TEST_F(StyledLabelTest, BitmapWithoutKeepSizeSizesTheLabelToIt) {

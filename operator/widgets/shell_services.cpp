@@ -1,6 +1,7 @@
 #include "operator/widgets/shell_services.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QUrl>
 
 namespace ro730::widgets {
@@ -30,6 +31,9 @@ bool IsOpenableLink(const QString& target) {
 bool OpenLink(const QString& target) {
   if (!IsOpenableLink(target)) return false;
   if (LinkSink()) return LinkSink()(target.trimmed());
+  // A headless session (the tests) has no desktop to open anything in.
+  QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
   return QDesktopServices::openUrl(QUrl(target.trimmed(), QUrl::StrictMode));
 }
 

@@ -20,8 +20,8 @@ bool IsOpenableLink(const QString& target);
 // Opens `target` with the verb "open". Returns false when the target is refused or the sink failed.
 bool OpenLink(const QString& target);
 
-// Replaces the link sink (the default hands the URL to QDesktopServices). An empty function restores
-// the default. The sink is only ever called with targets that IsOpenableLink() accepts.
+// Replaces the link sink (the default hands the URL to QDesktopServices, and opens nothing on a
+// headless platform such as the tests' offscreen one). An empty function restores the default. The sink is only ever called with targets that IsOpenableLink() accepts.
 void SetLinkSink(std::function<bool(const QString& target)> sink);
 
 // A sound request: a file name, or a resource name inside a module (`module` not empty).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "operator/widgets/shell_services.h"
+#include "tests/operator/widgets/support.h"
 
 namespace ro730::widgets {
 namespace {
@@ -28,6 +29,11 @@ TEST(ShellServicesTest, RefusedTargetsNeverReachTheSink) {
   EXPECT_TRUE(OpenLink("https://example.org"));
   SetLinkSink({});
   EXPECT_EQ(calls, 1);
+}
+
+TEST(ShellServicesTest, HeadlessDefaultOpensNothing) {
+  testing::EnsureApp();
+  EXPECT_FALSE(OpenLink("https://example.org"));
 }
 
 }  // namespace

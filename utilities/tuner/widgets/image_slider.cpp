@@ -66,7 +66,8 @@ int CImageSlider::PixelOf(int position) const {
   if (max_ == min_ || track <= 0) return start;
   double offset = static_cast<double>(track) * (static_cast<double>(position) - min_) /
                   (static_cast<double>(max_) - min_);
-  return static_cast<int>(std::trunc(offset)) + start;
+  // SetRange does not move the position, so it may lie far outside the track: keep within int.
+  return static_cast<int>(std::clamp(std::trunc(offset), -1e9, 1e9)) + start;
 }
 
 int CImageSlider::PositionOf(int pixel) const {

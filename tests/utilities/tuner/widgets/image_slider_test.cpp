@@ -157,6 +157,15 @@ TEST_F(ImageSliderTest, KeysMoveThePositionAndPostTheReleaseMessage) {
   EXPECT_TRUE(parent_.Take().empty());
 }
 
+TEST_F(ImageSliderTest, SetRangeKeepsThePositionEvenFarOutsideTheTrack) {
+  slider_->SetRange(-2147483647, 2147483647, false);
+  slider_->SetPos(2147483647);
+  slider_->SetRange(0, 1, false);
+  EXPECT_EQ(slider_->GetPos(), 2147483647);
+  EXPECT_GT(slider_->PixelOf(slider_->GetPos()), 226);
+  slider_->Render();
+}
+
 TEST_F(ImageSliderTest, SetPosClampsAndTheMinimumWinsWhenTheRangeCrosses) {
   slider_->SetPos(5000);
   EXPECT_EQ(slider_->GetPos(), 1000);

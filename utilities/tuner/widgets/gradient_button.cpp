@@ -27,6 +27,11 @@ Shared& State() {
 
 gdi::Colour Sys(int i) { return gdi::SysColour(i); }
 
+std::function<QAction*(QMenu*, QPoint)>& Tracker() {
+  static std::function<QAction*(QMenu*, QPoint)> tracker;
+  return tracker;
+}
+
 void HorizontalLine(gdi::Dc& dc, int x0, int x1, int y, gdi::Colour c) {
   dc.SetPen(gdi::PenStyle::kSolid, 1, c);
   dc.MoveTo(x0, y);
@@ -177,8 +182,13 @@ void CGradientButton::ReleaseSplit() {
 int CGradientButton::ShowMenuBelow(QMenu* menu) {
   update();
   if (!menu) return 0;
-  QAction* chosen = menu->exec(mapToGlobal(rect().bottomLeft()));
+  QPoint at = mapToGlobal(rect().bottomLeft());
+  QAction* chosen = Tracker() ? Tracker()(menu, at) : menu->exec(at);
   return chosen ? chosen->data().toInt() : 0;
+}
+
+void CGradientButton::SetMenuTracker(std::function<QAction*(QMenu*, QPoint)> tracker) {
+  Tracker() = std::move(tracker);
 }
 
 // --- mouse and keyboard ---

@@ -13,6 +13,8 @@
 // the parent as kClicked. Every setter repaints unless said otherwise.
 #pragma once
 
+#include <functional>
+
 #include <QMenu>
 #include <QString>
 
@@ -76,6 +78,8 @@ class CGradientButton : public ui::OwnerDrawControl {
   // Tracks `menu` below the button for the parent; returns the chosen action's data as an int, or 0
   // (also for a null menu).
   int ShowMenuBelow(QMenu* menu);
+  // Replaces the menu tracking for every button (tests); an empty function restores QMenu::exec.
+  static void SetMenuTracker(std::function<QAction*(QMenu* menu, QPoint at)> tracker);
 
   int Type() const { return type_; }
   bool IsHover() const { return hover_; }

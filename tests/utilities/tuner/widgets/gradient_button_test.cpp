@@ -233,6 +233,22 @@ TEST_F(GradientButtonTest, FocusStylesAndTheDefaultBorder) {
   EXPECT_EQ(b->ShowMenuBelow(nullptr), 0);
 }
 
+TEST_F(GradientButtonTest, MenuBelowReturnsTheChosenCommand) {
+  CGradientButton* b = Make(kTypeDropDown, "Plot");
+  QMenu menu;
+  menu.addAction("Speed")->setData(301);
+  QPoint where;
+  CGradientButton::SetMenuTracker([&](QMenu* m, QPoint at) {
+    where = at;
+    return m->actions().front();
+  });
+  EXPECT_EQ(b->ShowMenuBelow(&menu), 301);
+  CGradientButton::SetMenuTracker([](QMenu*, QPoint) { return nullptr; });
+  EXPECT_EQ(b->ShowMenuBelow(&menu), 0);
+  CGradientButton::SetMenuTracker({});
+  EXPECT_EQ(where, b->mapToGlobal(QPoint(0, 25)));
+}
+
 TEST_F(GradientButtonTest, LinkUsesTheHandCursor) {
   CGradientButton* b = Make(kTypeLink, "help");
   EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);

@@ -45,6 +45,7 @@ class GainPage : public ui::Dialog {
     channel.fill(qRgb(90, 90, 90));
     QImage thumb(23, 11, QImage::Format_RGB32);
     thumb.fill(qRgb(30, 60, 200));
+    for (int x = 0; x < 23; ++x) thumb.setPixel(x, 0, qRgb(255, 0, 255));  // the key, from pixel (0, 0)
     slider->SetChannelImages(channel, {}, false, 0, 0, 0);
     slider->SetThumbImages(thumb, {}, true, kKeyFromPixel, 0, 0);
     slider->SetMargins(2, 3, 2, 0);
@@ -88,6 +89,7 @@ TEST(TunerDialogIntegrationTest, SliderMessagesAndGroupedButtonsReachTheDialog) 
   EXPECT_EQ(page.messages[0], std::make_pair(kSliderReleased, 100LL));
   EXPECT_EQ(page.messages[1], std::make_pair(kSliderReleased, 99LL));
   EXPECT_EQ(page.slider->ControlId(), 1201);
+  EXPECT_EQ(page.slider->Render().pixel(page.slider->PixelOf(99), 5), qRgb(30, 60, 200));
 
   t::MousePress(page.pan, {10, 8});
   t::MouseRelease(page.pan, {10, 8});

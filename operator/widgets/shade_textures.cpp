@@ -149,7 +149,7 @@ void FillShadePattern(CDibBuffer* buffer, int pattern, int g, const std::functio
   }
 }
 
-bool BuildShadeFaces(CDibBuffer* normal, CDibBuffer* hover, int width, int height, const ShadeSpec& spec,
+bool BuildShadeFaces(CDibBuffer* normal, CDibBuffer* hover, int width, int height, const ShadeParams& params,
                      const std::function<int()>& rand) {
   normal->Release();
   hover->Release();
@@ -157,14 +157,14 @@ bool BuildShadeFaces(CDibBuffer* normal, CDibBuffer* hover, int width, int heigh
   if (!normal->Allocate(width, height, 8)) return false;
   FillShadeRamp(normal, gdi::SysColour(gdi::kColourButtonShadow), gdi::SysColour(gdi::kColourButtonFace),
                 gdi::SysColour(gdi::kColourButtonHighlight));
-  normal->TintPalette(spec.tint, spec.tint_percent);
-  FillShadePattern(normal, spec.pattern, spec.granularity, rand);
+  normal->TintPalette(params.tint, params.tint_percent);
+  FillShadePattern(normal, params.pattern, params.granularity, rand);
   hover->CopyFrom(*normal);
   if (hover->IsEmpty()) {
     normal->Release();
     return false;
   }
-  hover->TintPalette(gdi::SysColour(gdi::kColourButtonHighlight), spec.highlight_percent);
+  hover->TintPalette(gdi::SysColour(gdi::kColourButtonHighlight), params.highlight_percent);
   return true;
 }
 

@@ -21,7 +21,7 @@
 
 namespace ro730::widgets {
 
-struct ShadeSpec {
+struct ShadeParams {
   int pattern = 0;
   int granularity = 0;        // 0..255
   int highlight_percent = 0;  // 0..255, hover tint toward the 3D highlight
@@ -37,7 +37,7 @@ void FillShadePattern(CDibBuffer* buffer, int pattern, int g, const std::functio
 
 // Builds both faces for a width x height button; returns false (both empty) when the size is zero or
 // the allocation fails.
-bool BuildShadeFaces(CDibBuffer* normal, CDibBuffer* hover, int width, int height, const ShadeSpec& spec,
+bool BuildShadeFaces(CDibBuffer* normal, CDibBuffer* hover, int width, int height, const ShadeParams& params,
                      const std::function<int()>& rand);
 
 }  // namespace ro730::widgets

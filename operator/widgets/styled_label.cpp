@@ -32,14 +32,14 @@ QString Format(const char* format, va_list args) {
   return QString::fromUtf8(buffer);
 }
 
-gdi::FontSpec SpecOf(const QFont& font) {
-  gdi::FontSpec spec;
-  spec.face = font.family();
-  spec.height = -(font.pixelSize() > 0 ? font.pixelSize() : gdi::PointsToPixels(std::max(1, font.pointSize())));
-  spec.weight = font.weight();
-  spec.italic = font.italic();
-  spec.underline = font.underline();
-  return spec;
+gdi::FontSpec DescriptionOf(const QFont& font) {
+  gdi::FontSpec desc;
+  desc.face = font.family();
+  desc.height = -(font.pixelSize() > 0 ? font.pixelSize() : gdi::PointsToPixels(std::max(1, font.pointSize())));
+  desc.weight = font.weight();
+  desc.italic = font.italic();
+  desc.underline = font.underline();
+  return desc;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ CStyledLabel::CStyledLabel(QWidget* parent)
       gradient_(LoadGradientRoutine()) {
   setFocusPolicy(Qt::NoFocus);
   setAcceptDrops(true);
-  font_ = SpecOf(font());
+  font_ = DescriptionOf(font());
 }
 
 CStyledLabel::~CStyledLabel() = default;
@@ -128,11 +128,11 @@ void CStyledLabel::SetTransparent(bool on) {
 }
 
 void CStyledLabel::SetFont(const QString& face, int height, int weight, bool repaint) {
-  gdi::FontSpec spec;
-  spec.face = face;
-  spec.height = height;
-  spec.weight = weight;
-  SetLogFont(&spec, repaint);
+  gdi::FontSpec desc;
+  desc.face = face;
+  desc.height = height;
+  desc.weight = weight;
+  SetLogFont(&desc, repaint);
 }
 
 void CStyledLabel::SetLogFont(const gdi::FontSpec* font, bool repaint) {
@@ -142,8 +142,8 @@ void CStyledLabel::SetLogFont(const gdi::FontSpec* font, bool repaint) {
 }
 
 void CStyledLabel::SetFontFrom(const QFont& font, bool repaint) {
-  gdi::FontSpec spec = SpecOf(font);
-  SetLogFont(&spec, repaint);
+  gdi::FontSpec desc = DescriptionOf(font);
+  SetLogFont(&desc, repaint);
 }
 
 void CStyledLabel::SetEmbossedText(bool on, bool down_right) {
@@ -238,7 +238,7 @@ void CStyledLabel::dropEvent(QDropEvent* event) {
 
 void CStyledLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
-    font_ = SpecOf(font());
+    font_ = DescriptionOf(font());
     update();
   }
   ui::OwnerDrawControl::changeEvent(event);

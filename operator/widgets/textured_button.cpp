@@ -13,14 +13,14 @@ CTexturedButton::~CTexturedButton() {
 
 void CTexturedButton::BuildShadeTextures(int pattern, int granularity, int highlight_percent, int tint_percent,
                                          gdi::Colour tint) {
-  ShadeSpec spec;
-  spec.pattern = pattern;
-  spec.granularity = granularity & 0xFF;
-  spec.highlight_percent = highlight_percent & 0xFF;
-  spec.tint_percent = tint_percent & 0xFF;
-  spec.tint = tint;
+  ShadeParams params;
+  params.pattern = pattern;
+  params.granularity = granularity & 0xFF;
+  params.highlight_percent = highlight_percent & 0xFF;
+  params.tint_percent = tint_percent & 0xFF;
+  params.tint = tint;
   QSize size = frameGeometry().size();
-  BuildShadeFaces(&normal_, &hover_face_, size.width(), size.height(), spec, [] { return crt::crt_rand(); });
+  BuildShadeFaces(&normal_, &hover_face_, size.width(), size.height(), params, [] { return crt::crt_rand(); });
   update();
 }
 

@@ -537,5 +537,98 @@ TEST_F(FrameTest, InterruptsAreServedAndRecorded) {
   kernel::CloseHandle(handle);
 }
 
+TEST_F(FrameTest, NopRequestOfTheDspGoesOnlyIntoAFreeSlot) {
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  auto current_slot = [&] {
+    Block b;
+    EXPECT_EQ(Send(handle, RO730_IOCTL_GET_DSP_SLOT, &b), kernel::kStatusSuccess);
+    return b.Answer(0);
+  };
+  auto wait_for = [&](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  const int before = current_slot();
+  test_->RaiseInterrupt(0, {0xF82D, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(wait_for([&] { return current_slot() == (before + 1) % 24; }));
+  // A slot a request has reserved is left alone.
+  const int reserved = current_slot();
+  test_->WriteWord(32 * reserved + 30, 0x8002);
+  test_->RaiseInterrupt(0, {0xF82D, 0, 0, 0, 0, 0});
+  test_->Step();
+  EXPECT_TRUE(wait_for([&] { return test_->ReadWord(2044) == 0; }));
+  ASSERT_TRUE(kernel::FlushDpcs(kernel::CardTop(kcard_)));
+  EXPECT_EQ(test_->ReadWord(32 * reserved + 30), 0x8002);
+  EXPECT_EQ(current_slot(), reserved);
+  test_->WriteWord(32 * reserved + 30, 0);
+  kernel::CloseHandle(handle);
+}
+
+TEST_F(FrameTest, FailedMappingLeavesTheBlockAsSent) {
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  kernel::FailNextViewMappings(1);
+  Block map;
+  std::memset(&map.b, 0x33, sizeof map.b);
+  ASSERT_EQ(Send(handle, RO730_IOCTL_MAP_SHARED_BUFFER, &map), kernel::kStatusSuccess);
+  EXPECT_EQ(map.b.result, RO730KE_Success);
+  EXPECT_EQ(map.Answer(0), 0x33333333);
+  EXPECT_EQ(kernel::LiveUserViews(), 0);
+  kernel::CloseHandle(handle);
+}
+
+TEST_F(FrameTest, ViewLeftMappedIsRemovedWhenTheProcessEnds) {
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  Block map;
+  ASSERT_EQ(Send(handle, RO730_IOCTL_MAP_SHARED_BUFFER, &map), kernel::kStatusSuccess);
+  EXPECT_EQ(kernel::LiveUserViews(), 1);
+  kernel::EndProcess(process_);  // cleanup runs in the ending process and unmaps its view
+  EXPECT_EQ(kernel::LiveUserViews(), 0);
+  EXPECT_TRUE(kernel::TakeKernelFaults().empty());
+  process_ = kernel::BeginProcess();
+  EXPECT_NE(Open(), kernel::kInvalidHandleId);  // the handle was closed with the process
+}
+
+TEST_F(FrameTest, SharedBufferTakesTheLargestSizeThatCanBeHad) {
+  kernel::FailContiguousSize(256 * 4096, true);
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  Block map;
+  ASSERT_EQ(Send(handle, RO730_IOCTL_MAP_SHARED_BUFFER, &map), kernel::kStatusSuccess);
+  EXPECT_EQ(map.Answer(1), 255 * 4096);
+  kernel::CloseHandle(handle);
+  kernel::ClearMemoryFaults();
+}
+
+TEST_F(FrameTest, NoBufferOfAnySizeFailsTheAdd) {
+  for (int pages = 61; pages <= 256; ++pages) kernel::FailContiguousSize(static_cast<std::size_t>(pages) * 4096, true);
+  MakeSim();
+  NtStatus status = kernel::kStatusSuccess;
+  EXPECT_EQ(kernel::AddCard(kDriver, sim_.get(), {}, &status), nullptr);
+  EXPECT_EQ(status, kernel::kStatusInsufficientResources);
+  kernel::ClearMemoryFaults();
+}
+
+TEST_F(FrameTest, CardWithoutMdlRunsWithoutSharedBuffer) {
+  MakeSim();
+  NtStatus status;
+  kernel::FailNextMdl();
+  kcard_ = kernel::AddCard(kDriver, sim_.get(), {}, &status);
+  ASSERT_NE(kcard_, nullptr);
+  ASSERT_EQ(kernel::StartCard(kcard_), kernel::kStatusSuccess);
+  EXPECT_EQ(kernel::LiveContiguousBuffers(), 0);
+  const kernel::HandleId handle = Open();
+  Block map;
+  std::memset(&map.b, 0x44, sizeof map.b);
+  ASSERT_EQ(Send(handle, RO730_IOCTL_MAP_SHARED_BUFFER, &map), kernel::kStatusSuccess);
+  EXPECT_EQ(map.Answer(0), 0x44444444);
+  Block snap;
+  ASSERT_EQ(Send(handle, RO730_IOCTL_READ_STATUS_SNAPSHOT, &snap), kernel::kStatusSuccess);
+  EXPECT_EQ(snap.b.result, 0x8065);  // no shared buffer
+  kernel::CloseHandle(handle);
+}
+
 }  // namespace
 }  // namespace ro730::driver

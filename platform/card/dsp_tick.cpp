@@ -120,6 +120,47 @@ void Dsp::TickAxes() {
     m = GroupMotion{};
   }
 
+  // Hand wheel: pending pulses go out at most at the axis's MPG speed; limits, alarm and the emergency stop
+  // drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    ax.mpg_moving = false;
+    if (ax.mpg_pending == 0) continue;
+    const int sig = ax.mpg_pending > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    const bool blocked = estop || !(ax.mpg_word & 1) ||
+                         (((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+                         (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1));
+    if (blocked) {
+      ax.mpg_pending = 0;
+      continue;
+    }
+    const double room = ax.mpg_speed > 0 ? ax.mpg_speed * dt : std::fabs(ax.mpg_pending);
+    const double step = std::clamp(ax.mpg_pending, -room, room);
+    ax.c += step;
+    ax.mpg_pending -= step;
+    if (std::fabs(ax.mpg_pending) < 1e-9) ax.mpg_pending = 0;
+    ax.mpg_moving = true;
+  }
+
+  // Host direct values: spread evenly over the control period; limits, alarm and the emergency stop drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (ax.direct_ticks <= 0) continue;
+    const int sig = ax.direct_left > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    if (estop || (ax.direct_left != 0 && ((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+        (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1))) {
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      continue;
+    }
+    const double step = ax.direct_left / ax.direct_ticks;
+    ax.c += step;
+    ax.direct_left -= step;
+    --ax.direct_ticks;
+  }
+
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     // Servo loop (gains per tick) and a first-order plant.
@@ -177,6 +218,7 @@ void Dsp::Publish() {
   m.Write16(addr::kLastCode, last_code_);
   m.Write16(addr::kLastRefusal, last_refusal_);
   m.Write16(addr::kExecutedCount, executed_);
+  m.Write16(addr::kHandWheel, hand_wheel_);
   m.WriteF32(addr::kDspTime, static_cast<float>(static_cast<double>(dsp_time_ns_ - boot_time_ns_) * 1e-9));
 
   for (int g = 0; g < kAxes; ++g) {
@@ -190,7 +232,13 @@ void Dsp::Publish() {
     m.Write16(addr::Group(g, 14), grp.status2);
     m.Write16(addr::Group(g, 16), 0);
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
-    const std::uint16_t code = grp.motion.ShownCode();
+    std::uint16_t code = grp.motion.ShownCode();
+    if (code == 0) {
+      for (int a : grp.members) {
+        if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output
+        if (axes_[a].direct_ticks > 0) code = 8;                          // a direct value in its period
+      }
+    }
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
     m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
     for (int a : grp.members) axes_[a].state_code = code;

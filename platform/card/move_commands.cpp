@@ -113,6 +113,9 @@ int MoveCommands::LineMove(Dsp& d, Command& c) {
     if (rc) return rc;
   }
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  for (int a : axes) {
+    if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
+  }
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
   for (std::size_t i = 0; i < axes.size(); ++i) {
@@ -131,6 +134,7 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
   if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
   if (int rc = Inhibit(d, axes[0], dir)) return rc;
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (d.Axis(axes[0]).mpg_word & 1) return result::kNotAllowed;
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
   r.open_ended = true;
@@ -168,6 +172,9 @@ int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>
     if (int rc = Inhibit(d, a, 0)) return rc;
   }
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  for (int a : *axes) {
+    if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
+  }
   return Speeds(c, r);
 }
 

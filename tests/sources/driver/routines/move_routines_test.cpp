@@ -309,12 +309,14 @@ TEST_F(MoveTest, QueuedMovesAreStagedOneStepLate) {
   // M1 and M2 are queued, each with the next move's start speed as its end speed; M3 is staged.
   ASSERT_EQ(core.queue.nodes.size(), 4u);
   EXPECT_EQ(core.queue.count, 4);
-  EXPECT_EQ(core.queue.nodes[0].record.code, DSP_CMD_MOVE);
-  EXPECT_EQ(core.queue.nodes[0].record.params[6], Low(200.0f));
-  EXPECT_EQ(core.queue.nodes[0].record.params[7], High(200.0f));
-  EXPECT_EQ(core.queue.nodes[1].record.code, DSP_CMD_MOVE_DATA);
-  EXPECT_EQ(core.queue.nodes[1].record.params[0], Low(20.0f));
-  EXPECT_EQ(core.queue.nodes[2].record.params[6], Low(300.0f));
+  const std::vector<ContiQueueNode> nodes(core.queue.nodes.begin(), core.queue.nodes.end());
+  EXPECT_EQ(nodes[0].record.code, DSP_CMD_MOVE);
+  EXPECT_EQ(nodes[0].record.params[6], Low(200.0f));
+  EXPECT_EQ(nodes[0].record.params[7], High(200.0f));
+  EXPECT_EQ(nodes[1].record.code, DSP_CMD_MOVE_DATA);
+  EXPECT_EQ(nodes[1].record.params[0], Low(20.0f));
+  EXPECT_EQ(nodes[2].record.params[6], Low(300.0f));
+  EXPECT_EQ(nodes[3].sequence, 3);
   EXPECT_EQ(core.staging.part1.code, DSP_CMD_MOVE);
   EXPECT_EQ(core.staging.part1.params[2], Low(300.0f));
   EXPECT_EQ(core.staging.held_request[2], Low(300.0f));

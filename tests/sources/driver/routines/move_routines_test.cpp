@@ -500,3 +500,40 @@ TEST_F(MoveTest, DisablingThePulseGeneratorOfAnAxisSubsetIsRefused) {
 
 }  // namespace
 }  // namespace ro730::driver::testing
+
+namespace ro730::driver::testing {
+namespace {
+
+TEST_F(MoveTest, WhichRoutinesClearTheLastInterruptCodeEvenWhenRefused) {
+  test.SetEmergencyStop(true);
+  test.Step(1);
+  struct Case {
+    std::uint16_t function;
+    bool clears;
+  } cases[] = {{0x616, true},  {0x618, true},  {0x61A, true},  {0x61B, true},  {0x642, true},
+               {0x643, true},  {0x65E, true},  {0x65F, false}, {0x665, false}, {0x666, false},
+               {0x667, false}, {0x668, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.function);
+    core.last_interrupt.code = 0x55;
+    Send(c.function, MoveWords(0x01, 100.0f, 1000.0f, {10.0f}));
+    EXPECT_EQ(core.last_interrupt.code.load(), c.clears ? 0 : 0x55);
+  }
+}
+
+TEST_F(MoveTest, MoveAxisWords) {
+  // No axis: both reserved slots come back as NOPs. A mask of 64 and above: refused by the reservation.
+  int slot = CurrentSlot();
+  EXPECT_EQ(Send(0x616, MoveWords(0, 100.0f, 1000.0f, {10.0f})).result(), word::kAxisNotAssigned);
+  ExpectRingMovedBy(slot, 2);
+  EXPECT_EQ(Slot(slot).code, DSP_CMD_NOP);
+  EXPECT_EQ(Slot((slot + 1) % 24).code, DSP_CMD_NOP);
+  slot = CurrentSlot();
+  const auto flags = Flags();
+  EXPECT_EQ(Send(0x616, MoveWords(0x41, 100.0f, 1000.0f, {10.0f})).result(), word::kInvalidAxis);
+  EXPECT_EQ(Send(0x61B, MoveWords(0x40, 100.0f, 1000.0f, {10.0f}, 28)).result(), word::kInvalidAxis);
+  ExpectNothingPosted(flags, slot);
+}
+
+}  // namespace
+}  // namespace ro730::driver::testing

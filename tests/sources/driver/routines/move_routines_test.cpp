@@ -537,3 +537,22 @@ TEST_F(MoveTest, MoveAxisWords) {
 
 }  // namespace
 }  // namespace ro730::driver::testing
+
+namespace ro730::driver::testing {
+namespace {
+
+TEST_F(MoveTest, GroupEndOfAMaskThatIsNoGroupGivesEverySlotBack) {
+  Group(0x03);
+  const int slot = CurrentSlot();
+  Answer answer;
+  EXPECT_EQ(ContiInterpEnd(core, 0x01, &answer), word::kGroupMismatch);
+  ExpectRingMovedBy(slot, 3);
+  const Reply ok = Send(0x604, {5});  // any command still goes through after it
+  EXPECT_EQ(ok.result(), word::kSuccess);
+  EXPECT_EQ(ContiInterpEnd(core, 0x03, &answer), word::kSuccess);
+  EXPECT_EQ(answer.values[0], wait::kOneSlot);
+  ExpectSlot(answer.values[1], DSP_CMD_CONTI_INTERP_END, {0x01});
+}
+
+}  // namespace
+}  // namespace ro730::driver::testing

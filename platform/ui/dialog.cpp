@@ -86,7 +86,7 @@ void Dialog::Build() {
     if (desc.kind == ControlClass::kComboBox) place.setHeight(std::min(place.height(), w->sizeHint().height()));
     w->setGeometry(place);
     // Icons take the size that fits the laid-out control (32 pixels, or 16 in a small one).
-    if (auto* pic = dynamic_cast<Picture*>(w); pic && pic->ResourceId() && HasIcon(pic->ResourceId()))
+    if (auto* pic = dynamic_cast<Picture*>(w); pic && pic->ResourceId() && !(desc.style & kBitmapImage))
       pic->SetIcon(pic->ResourceId());
     w->setProperty(kIdProperty, desc.id);
     if (desc.style & kDisabled) w->setEnabled(false);
@@ -147,7 +147,7 @@ QWidget* Dialog::MakeControl(const ControlSpec& desc) {
       bool ok = false;
       int rid = desc.text.toInt(&ok);
       if (ok && rid > 0) {
-        if (HasBitmap(rid) && !HasIcon(rid)) p->SetBitmap(rid);
+        if (st & kBitmapImage) p->SetBitmap(rid);
         else p->SetIcon(rid);
       }
       return p;

@@ -26,7 +26,7 @@ enum class ControlClass {
   kRadioButton,
   kGroupBox,
   kLabel,      // static text
-  kPicture,    // static showing an icon or bitmap; the text column holds the resource id ("139")
+  kPicture,    // static showing an icon (or with kBitmapImage a bitmap); the text column holds its id ("139")
   kEtchedLine, // horizontal etched separator
   kEdit,
   kComboBox,
@@ -61,6 +61,7 @@ enum ControlStyle : unsigned {
   kTreeLines = 1u << 16,   // tree: lines and buttons at the root
   kSort = 1u << 17,        // list box and combo box keep items sorted
   kCentreImage = 1u << 18, // picture: image centred instead of at the top left
+  kBitmapImage = 1u << 19, // picture: the id names a bitmap (else an icon)
 };
 
 struct ControlSpec {

@@ -26,6 +26,7 @@ DialogTemplate SampleTemplate() {
       {1003, ControlClass::kComboBox, "", 110, 40, 60, 60, kDropDownList},
       {1004, ControlClass::kPicture, "147", 160, 7, 20, 20},
       {1005, ControlClass::kLabel, "Xmin", 110, 60, 80, 8},
+      {1006, ControlClass::kPicture, "148", 5, 75, 60, 20, kBitmapImage},
   };
   return t;
 }
@@ -81,6 +82,8 @@ TEST_F(DialogLayoutTest, ControlsAreFoundByIdWithTheirClass) {
   EXPECT_EQ(dialog.Item<ComboBox>(1002), nullptr);
   EXPECT_EQ(dialog.GetDlgItem(4242), nullptr);
   EXPECT_EQ(dialog.Item<Picture>(1004)->ResourceId(), 147);
+  EXPECT_EQ(dialog.Item<Picture>(1004)->pixmap().size(), QSize(16, 16));  // 30 pixels high: the small icon
+  EXPECT_EQ(dialog.Item<Picture>(1006)->pixmap().size(), LoadBitmap(148).size());  // the bitmap, not icon 148
   EXPECT_EQ(dialog.GetDlgItemText(1002), QStringLiteral("12"));
   EXPECT_TRUE(dialog.Item<Button>(kIdOk)->isDefault());
   EXPECT_FALSE(dialog.Item<Button>(kIdCancel)->isDefault());

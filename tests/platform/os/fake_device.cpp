@@ -1,0 +1,30 @@
+#include <cstring>
+
+#include "tests/platform/os/test_driver.h"
+
+namespace ro730::os::testing {
+
+void FakeDevice::ReadConfigSpace(std::uint8_t out[256]) {
+  std::memset(out, 0, 256);
+  out[0] = 0xFE;
+  out[1] = 0xFF;
+  out[2] = 0x30;
+  out[3] = 0x07;
+  out[0x3C] = 11;
+  out[0x3D] = 1;
+}
+
+std::uint8_t FakeDevice::PortRead8(int bar, std::uint32_t offset) {
+  return static_cast<std::uint8_t>(PortRead16(bar, offset & ~1u) >> (8 * (offset & 1)));
+}
+
+std::uint16_t FakeDevice::PortRead16(int bar, std::uint32_t offset) {
+  if (bar != 0 || offset >= 16) return 0xFFFF;
+  if (offset == 0) return id_;
+  if (offset == 2) return 0x0023;
+  return 0;
+}
+
+void FakeDevice::AttachInterrupt(kernel::InterruptSink* sink) { attached_ = sink != nullptr; }
+
+}  // namespace ro730::os::testing

@@ -1,6 +1,7 @@
 #include "library/card_table.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ro730/request.h"
 
@@ -21,6 +22,8 @@ void ClearCardTable() {
   for (std::uint8_t& flag : table.cardPresent) flag = 0;
   table.cardCount = 0;
 }
+
+bool FitsDevicePath(const char* path) { return path != nullptr && std::strlen(path) < kDevicePathSize; }
 
 std::uint32_t MaxSpeedOf(float value) {
   if (std::isnan(value) || value < 1.0f) return 0;

@@ -57,6 +57,10 @@ CardTable& Cards();
 // The record of card number `card`, or nullptr when card > 15.
 CardRecord* RecordOf(std::uint32_t card);
 
+// True when `path` fits devicePath with its terminator (fewer than kDevicePathSize bytes). A scan skips
+// an interface whose path does not fit: a cut path would open nothing, or another device.
+bool FitsDevicePath(const char* path);
+
 // Puts every record, flag and count back to the empty state of process attach (robot slots included).
 // Handles are forgotten, not closed: only for the first attach.
 void ClearCardTable();

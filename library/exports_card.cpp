@@ -99,8 +99,7 @@ std::int16_t Scan(std::uint16_t* count, std::uint8_t* present) {
     if (required == 0) break;
     std::unique_ptr<char[]> detail(new (std::nothrow) char[required]);
     if (detail == nullptr || !os::GetDeviceInterfaceDetail(set, interface, detail.get(), required, nullptr)) break;
-    // A path that does not fit the record with its terminator cannot be opened later: skip the interface.
-    if (std::strlen(detail.get()) >= kDevicePathSize) continue;
+    if (!FitsDevicePath(detail.get())) continue;
     duplicate = FileInterface(set, interface, detail.get()) == FileResult::kDuplicate;
   }
   os::DestroyDeviceInfoList(set);

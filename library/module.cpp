@@ -15,6 +15,7 @@
 #include "library/discovery.h"
 #include "library/frame.h"
 #include "library/robot/card_access.h"
+#include "library/robot/xml_path_reader.h"
 #include "platform/os/message_box.h"
 #include "platform/os/module_interface.h"
 #include "platform/os/os_version.h"
@@ -46,6 +47,10 @@ bool CallerRead(void* destination, const void* source, std::size_t size) {
 bool CallerWrite(void* destination, const void* source, std::size_t size) {
   return WriteToCaller(destination, source, size);
 }
+void ShowPathReaderMessage(const char* text, const char* caption) {
+  os::MessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "", os::kMbOk);
+}
+
 robot::RobotSlots* SlotsOfRecord(std::uint8_t card) {
   CardRecord* record = RecordOf(card);
   return record == nullptr ? nullptr : &record->robot;
@@ -58,6 +63,7 @@ bool ProcessAttach() {
     return false;
   }
   robot::InstallCardAccess(robot::CardAccess{CheckCardOnly, ReadCardInfo, CallerRead, CallerWrite, SlotsOfRecord});
+  robot::SetPathReaderMessageHook(ShowPathReaderMessage);
   CardTable& table = Cards();
   if (++table.attachCount == 1) {
     ClearCardTable();

@@ -278,6 +278,14 @@ TEST(MaxSpeed, SaturatesInsteadOfOverflowing) {
   for (const Case& c : cases) EXPECT_EQ(MaxSpeedOf(c.value), c.expected) << c.value;
 }
 
+TEST(DevicePath, OnlyPathsThatKeepTheirTerminatorAreFiled) {
+  EXPECT_TRUE(FitsDevicePath(""));
+  EXPECT_TRUE(FitsDevicePath(std::string(259, 'p').c_str()));
+  EXPECT_FALSE(FitsDevicePath(std::string(260, 'p').c_str()));
+  EXPECT_FALSE(FitsDevicePath(std::string(1000, 'p').c_str()));
+  EXPECT_FALSE(FitsDevicePath(nullptr));
+}
+
 TEST_F(Open, NotANumberMaximumSpeedGivesAnEmptyRange) {
   Boot({{0, {}, {}}});
   script().On(RO730_IOCTL_GET_MECH_PARAM, [](int, RequestBlock& b) {

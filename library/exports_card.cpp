@@ -174,6 +174,8 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_get_firmware_version(std::uint8_t car
 RO730_EXPORT std::int16_t RO730_CALL ro730_open(std::uint8_t card) {
   CardRecord* record = RecordOf(card);
   if (record == nullptr || record->cardId == kNoCard || record->devicePath[0] == '\0') return ERROR_INVALID_CARD_ID;
+  // Already open here: a second handle would overwrite the first, so refuse as the driver does.
+  if (record->IsOpen()) return ERROR_DEVICE_OPEN;
 
   const os::Handle handle = os::CreateDeviceFile(record->devicePath);
   if (handle == os::kInvalidHandle) return ERROR_DEVICE_OPEN;

@@ -7,6 +7,13 @@
 // notice where it has one (RTCFinishConfig); and returns a signed 16-bit API result code. Writes through
 // caller pointers go through StoreToCaller and friends.
 //
+// Adding an export family: write library/exports_<family>.cpp with the family's extern "C" definitions
+// (RO730_EXPORT ... RO730_CALL, declared already by ro730.h from ro730/exports.h), built from these
+// operations and the card table, and add the file to the RO730DLL source list in library/CMakeLists.txt.
+// Nothing else changes: the ordinal table picks up every export some source defines. An axis argument
+// that passed CheckCardAndAxes may still be 0x80 (an unused position) or a mask may be 0, so an export
+// reaches per-axis data only through AxisCacheOf (or tests GetAxisIndex for -1 itself).
+//
 // Thread safety: every operation may run on any thread; each call owns its block. The card table is read
 // without a lock (card_table.h).
 #pragma once

@@ -162,7 +162,8 @@ struct DriverObject {
 };
 
 // Who may open a device. The default allows the user that created it and root. With `everyone` set any user
-// may open it; `users` lists further user ids.
+// may open it; `users` lists further user ids. Opening an interface checks the setting of the device at the
+// bottom of the stack (the card's bus device, set from CardOptions::access); request codes are not checked.
 struct DeviceAccess {
   std::uint32_t owner = 0;
   bool allow_root = true;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <sstream>
+#include <vector>
 
 #include "platform/os/module_interface.h"
 
@@ -31,13 +33,27 @@ void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
-std::string BinariesFolder() {
-  const char* setting = std::getenv("RO730_BINDIR");
-  if (setting != nullptr && setting[0] != '\0') return setting;
+// The folders searched, in order: those of RO730_MODULE_PATH (colon-separated, the setting the kernel's module
+// search reads too), then the folder of the running program. Never the current folder.
+std::vector<fs::path> SearchFolders() {
+  std::vector<fs::path> folders;
+  if (const char* setting = std::getenv("RO730_MODULE_PATH")) {
+    std::stringstream list(setting);
+    std::string folder;
+    while (std::getline(list, folder, ':')) {
+      if (!folder.empty()) folders.push_back(folder);
+    }
+  }
   std::error_code code;
   fs::path self = fs::read_symlink("/proc/self/exe", code);
-  if (code) return ".";
-  return self.parent_path().string();
+  if (!code) folders.push_back(self.parent_path());
+  return folders;
+}
+
+std::string DescribeFolders() {
+  std::string text;
+  for (const fs::path& folder : SearchFolders()) text += (text.empty() ? "" : ", ") + folder.string();
+  return text;
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
@@ -45,13 +61,19 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
 }
 
 std::string FindFile(const std::string& name) {
-  fs::path folder = BinariesFolder();
   std::string base = name;
   if (EndsWithNoCase(base, ".dll")) base.resize(base.size() - 4);
+  std::vector<std::string> candidates;
+  if (EndsWithNoCase(base, ".so")) {
+    candidates = {base};
+  } else {
+    candidates = {"lib" + base + ".so", base + ".so"};
+  }
   std::error_code code;
-  if (EndsWithNoCase(base, ".so")) return fs::exists(folder / base, code) ? (folder / base).string() : std::string();
-  for (const std::string& candidate : {"lib" + base + ".so", base + ".so"}) {
-    if (fs::exists(folder / candidate, code)) return (folder / candidate).string();
+  for (const fs::path& folder : SearchFolders()) {
+    for (const std::string& candidate : candidates) {
+      if (fs::is_regular_file(folder / candidate, code)) return (folder / candidate).string();
+    }
   }
   return {};
 }
@@ -73,7 +95,7 @@ Module* LoadModule(const std::string& name, std::string* error) {
   }
   std::string path = FindFile(name);
   if (path.empty()) {
-    SetError(error, "module '" + name + "' not found in " + BinariesFolder());
+    SetError(error, "module '" + name + "' not found in " + DescribeFolders());
     return nullptr;
   }
   std::lock_guard<std::recursive_mutex> lock(loader_mutex);

@@ -2,8 +2,9 @@
 //
 // Contract:
 // - `name` is a bare module name ("RO730DLL", "RO730DLL.dll" or "libRO730DLL.so"); names holding a path
-//   separator or ".." are refused. The file is looked for in the binaries' folder: env RO730_BINDIR when set,
-//   else the folder of the running program. "<base>" is tried as "lib<base>.so", then "<base>.so".
+//   separator or ".." are refused. The file is looked for in the folders of env RO730_MODULE_PATH
+//   (colon-separated), then in the folder of the running program; never in the current folder. "<base>" is
+//   tried as "lib<base>.so", then "<base>.so", in each folder in turn.
 // - Loads are counted per module: the first runs the module's attach (module_interface.h); a refusal unloads
 //   it and fails the load. FreeModule of the last reference runs the detach and unloads it.
 // - A module without the entry symbol loads without an attach; one without an export table has no ordinals.

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace ro730::os {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<int> no_folder_scopes{0};
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -37,6 +40,7 @@ std::string MatchEntry(const fs::path& folder, const std::string& part) {
 }  // namespace
 
 std::string WindowsDirectory() {
+  if (no_folder_scopes.load() > 0) return {};
   fs::path folder;
   const char* setting = std::getenv("RO730_WINDIR");
   if (setting != nullptr && setting[0] != '\0') {
@@ -109,6 +113,9 @@ bool IsInsideWindowsDirectory(const std::string& native) {
   std::string normal = fs::path(native).lexically_normal().string();
   return normal.compare(0, root.size(), root) == 0 && (normal.size() == root.size() || normal[root.size()] == '/');
 }
+
+ScopedNoWindowsDirectory::ScopedNoWindowsDirectory() { ++no_folder_scopes; }
+ScopedNoWindowsDirectory::~ScopedNoWindowsDirectory() { --no_folder_scopes; }
 
 bool DeleteFile(const char* path) {
   std::optional<std::string> native = MapPath(path);

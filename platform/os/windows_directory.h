@@ -34,6 +34,16 @@ std::optional<std::string> MapPath(const char* path);
 // True when `native` lies inside the Windows folder (so that its missing folders may be created).
 bool IsInsideWindowsDirectory(const std::string& native);
 
+// For tests of the callers' failure paths: while it lives, no Windows folder can be named (WindowsDirectory
+// is empty, GetWindowsDirectory answers 0, paths into the folder cannot be mapped). Process-wide; nests.
+class ScopedNoWindowsDirectory {
+ public:
+  ScopedNoWindowsDirectory();
+  ~ScopedNoWindowsDirectory();
+  ScopedNoWindowsDirectory(const ScopedNoWindowsDirectory&) = delete;
+  ScopedNoWindowsDirectory& operator=(const ScopedNoWindowsDirectory&) = delete;
+};
+
 // File helpers through MapPath. DeleteFile of a missing file returns false and changes nothing.
 bool DeleteFile(const char* path);
 bool FileExists(const char* path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 namespace ro730::os {
@@ -76,10 +77,21 @@ TEST(ModuleTest, RefusesPathsAndMissingModules) {
   }
 }
 
-TEST(ModuleTest, BinariesFolderSetting) {
-  setenv("RO730_BINDIR", "/nonexistent-folder", 1);
-  EXPECT_EQ(LoadModule(kName), nullptr);
-  unsetenv("RO730_BINDIR");
+TEST(ModuleTest, SearchPathSettingComesFirst) {
+  const char* base = std::getenv("RO730_TEST_TMP");
+  std::filesystem::path folder = std::filesystem::path(base != nullptr ? base : "/tmp/ro730_module_test") / "modules";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  std::filesystem::copy_file(self / "libro730_os_test_module.so", folder / "copied_module.so");
+  EXPECT_EQ(LoadModule("copied_module"), nullptr);  // not in the program's folder
+  setenv("RO730_MODULE_PATH", ("/nonexistent:" + folder.string()).c_str(), 1);
+  std::string error;
+  Module* module = LoadModule("copied_module.dll", &error);
+  unsetenv("RO730_MODULE_PATH");
+  ASSERT_NE(module, nullptr) << error;
+  EXPECT_EQ(ModulePath(module), std::filesystem::canonical(folder / "copied_module.so").string());
+  EXPECT_TRUE(FreeModule(module));
 }
 
 }  // namespace

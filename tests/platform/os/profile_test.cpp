@@ -117,6 +117,13 @@ TEST_F(ProfileTest, WriteCreatesFileAndSectionThenReplaces) {
   EXPECT_EQ(Read("CardNo:1", "0-PULSE_MODE"), "3");
 }
 
+TEST_F(ProfileTest, RewriteKeepsCommentsOtherSectionsAndLfFiles) {
+  WriteAll(Path(), "; keep me\n[a]\nx=1\n; inner\n\n[b]\ny=2\n");
+  ASSERT_TRUE(WriteProfileString("b", "z", "3", Path().c_str()));
+  ASSERT_TRUE(WriteProfileString("A", "x", "9", Path().c_str()));
+  EXPECT_EQ(ReadAll(Path()), "; keep me\r\n[a]\r\nx=9\r\n; inner\r\n\r\n[b]\r\ny=2\r\nz=3\r\n");
+}
+
 TEST_F(ProfileTest, NullValueRemovesKeyNullKeyRemovesSection) {
   WriteAll(Path(), "[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n");
   ASSERT_TRUE(WriteProfileString("a", "X", nullptr, Path().c_str()));

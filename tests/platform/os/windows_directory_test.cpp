@@ -23,6 +23,16 @@ TEST_F(WindowsDirectoryTest, SettingNamesTheFolder) {
   EXPECT_EQ(GetWindowsDirectory(small, sizeof small), windows_.string().size() + 1);  // size needed
 }
 
+TEST_F(WindowsDirectoryTest, NoFolderWhileScoped) {
+  {
+    ScopedNoWindowsDirectory none;
+    char buffer[512];
+    EXPECT_EQ(GetWindowsDirectory(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(WindowsDirectory(), "");
+  }
+  EXPECT_EQ(WindowsDirectory(), windows_.string());
+}
+
 TEST_F(WindowsDirectoryTest, DefaultIsPerUserFolder) {
   unsetenv("RO730_WINDIR");
   const char* old_data = std::getenv("XDG_DATA_HOME");

@@ -1,0 +1,118 @@
+#include "platform/card/card_test_interface.h"
+
+namespace ro730::card {
+
+void CardTestInterface::Step(int n) {
+  for (int i = 0; i < n; ++i) {
+    std::lock_guard<std::mutex> lock(card_.mutex_);
+    card_.dsp_.Step();
+    card_.UpdateLine();
+  }
+}
+
+std::uint16_t CardTestInterface::ReadWord(int address) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.dsp_.Memory().Read16(address);
+}
+
+void CardTestInterface::WriteWord(int address, std::uint16_t value) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  card_.dsp_.Memory().Write16(address, value);
+}
+
+std::int32_t CardTestInterface::ReadI32(int address) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.dsp_.Memory().ReadI32(address);
+}
+
+float CardTestInterface::ReadF32(int address) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.dsp_.Memory().ReadF32(address);
+}
+
+void CardTestInterface::WithDsp(const std::function<void(Dsp&)>& f) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  f(card_.dsp_);
+  card_.UpdateLine();
+}
+
+void CardTestInterface::SetDspNotReady(bool on) { WithDsp([&](Dsp& d) { d.Faults().dsp_not_ready = on; }); }
+void CardTestInterface::SetAliveFrozen(bool on) { WithDsp([&](Dsp& d) { d.Faults().alive_frozen = on; }); }
+void CardTestInterface::SetMailboxFrozen(bool on) { WithDsp([&](Dsp& d) { d.Faults().mailbox_frozen = on; }); }
+void CardTestInterface::SetMailboxLatency(std::int64_t ns) {
+  WithDsp([&](Dsp& d) { d.Faults().mailbox_latency_ns = ns; });
+}
+void CardTestInterface::SetLoopbackIgnored(bool on) {
+  WithDsp([&](Dsp& d) { d.Faults().loopback_ignored = on; });
+}
+void CardTestInterface::SetLoopbackCorrupts(bool on) {
+  WithDsp([&](Dsp& d) { d.Faults().loopback_corrupts = on; });
+}
+void CardTestInterface::CorruptNextSeal() { WithDsp([&](Dsp& d) { d.Faults().corrupt_next_seal = true; }); }
+
+void CardTestInterface::RefuseCode(std::optional<std::uint16_t> code, int count, std::uint16_t result) {
+  WithDsp([&](Dsp& d) {
+    d.Faults().refuse_code = code;
+    d.Faults().refuse_count = count;
+    d.Faults().refuse_result = result;
+  });
+}
+
+void CardTestInterface::RaiseInterrupt(std::int16_t cause, const std::array<std::uint16_t, 6>& detail) {
+  WithDsp([&](Dsp& d) { d.RaiseInterrupt({cause, detail}); });
+}
+
+void CardTestInterface::RaiseSecondSource() {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  card_.second_pending_ = true;
+  card_.UpdateLine();
+}
+
+void CardTestInterface::SetRemoved(bool removed) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  card_.removed_ = removed;
+  card_.UpdateLine();
+}
+
+void CardTestInterface::SetEmergencyStop(bool active) {
+  WithDsp([&](Dsp& d) {
+    d.GlobalInputs() = static_cast<std::uint16_t>(active ? d.GlobalInputs() | 0x8000 : d.GlobalInputs() & 0x7FFF);
+  });
+}
+
+void CardTestInterface::SetGeneralInput(int channel, bool on) {
+  if (channel < 0 || channel > 14) return;
+  WithDsp([&](Dsp& d) {
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << channel);
+    // Active low: a bit clear means the input is on.
+    d.GlobalInputs() = static_cast<std::uint16_t>(on ? d.GlobalInputs() & ~bit : d.GlobalInputs() | bit);
+  });
+}
+
+void CardTestInterface::SetAxisAlarm(int axis, bool active) {
+  WithDsp([&](Dsp& d) { d.Axis(axis).inputs.alarm = active; });
+}
+
+void CardTestInterface::SetServoReady(int axis, bool ready) {
+  WithDsp([&](Dsp& d) { d.Axis(axis).inputs.servo_ready = ready; });
+}
+
+void CardTestInterface::SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home) {
+  WithDsp([&](Dsp& d) {
+    d.Axis(axis).mech.minus_limit_position = minus_limit;
+    d.Axis(axis).mech.plus_limit_position = plus_limit;
+    d.Axis(axis).mech.home_position = home;
+  });
+}
+
+int CardTestInterface::GuestErrors() {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.guest_errors_;
+}
+
+std::string CardTestInterface::LastGuestError() {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.last_guest_error_;
+}
+
+}  // namespace ro730::card

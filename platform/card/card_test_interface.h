@@ -1,0 +1,60 @@
+// The card's test interface: steps the DSP, reads and writes the DPRAM as the DSP sees it, reads the DSP's
+// state, sets inputs and injects faults. Tests and the machine's fault scripts use it; host code (driver,
+// library, programs) never does. Every call takes the card's lock and updates the interrupt line after.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/card/pci_card.h"
+
+namespace ro730::card {
+
+class CardTestInterface {
+ public:
+  explicit CardTestInterface(PciCard& card) : card_(card) {}
+
+  // Steps the DSP by n periods.
+  void Step(int n = 1);
+
+  // The flat DPRAM (no page register).
+  std::uint16_t ReadWord(int address);
+  void WriteWord(int address, std::uint16_t value);
+  std::int32_t ReadI32(int address);
+  float ReadF32(int address);
+
+  // Runs f on the DSP under the card's lock, for reading or changing its state.
+  void WithDsp(const std::function<void(Dsp&)>& f);
+
+  // Faults.
+  void SetDspNotReady(bool on);
+  void SetAliveFrozen(bool on);
+  void SetMailboxFrozen(bool on);
+  void SetMailboxLatency(std::int64_t ns);
+  void SetLoopbackIgnored(bool on);
+  void SetLoopbackCorrupts(bool on);
+  void CorruptNextSeal();
+  // Refuses the next `count` commands (count < 0: all) with `code` (empty: any code) by writing `result`.
+  void RefuseCode(std::optional<std::uint16_t> code, int count, std::uint16_t result);
+  void RaiseInterrupt(std::int16_t cause, const std::array<std::uint16_t, 6>& detail);
+  void RaiseSecondSource();
+  void SetRemoved(bool removed);
+
+  // Inputs.
+  void SetEmergencyStop(bool active);
+  void SetGeneralInput(int channel, bool on);  // channels 0..14
+  void SetAxisAlarm(int axis, bool active);
+  void SetServoReady(int axis, bool ready);
+  void SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home);
+
+  int GuestErrors();
+  std::string LastGuestError();
+
+ private:
+  PciCard& card_;
+};
+
+}  // namespace ro730::card

@@ -1,0 +1,323 @@
+#include "platform/card/dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/card/commands.h"
+#include "platform/card/seal.h"
+
+namespace ro730::card {
+namespace {
+
+constexpr std::uint16_t kFlagFree = 0;
+constexpr std::uint16_t kFlagReserved = 0x8002;
+constexpr std::uint16_t kFlagUnchecked = 1;
+constexpr std::uint16_t kNopSealOverCode = 0x0F3E;
+constexpr std::int64_t kAliveStepNs = 250'000;
+
+bool IsPart1(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
+bool IsPart2(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+
+float FloatOf(std::uint16_t lo, std::uint16_t hi) {
+  std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
+  float f;
+  std::memcpy(&f, &raw, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+float Command::F(int i) const { return FloatOf(p[i], p[i + 1]); }
+std::int32_t Command::I(int i) const {
+  return static_cast<std::int32_t>(p[i] | (static_cast<std::uint32_t>(p[i + 1]) << 16));
+}
+float Command::QF(int i) const { return FloatOf(q[i], q[i + 1]); }
+
+Dsp::Dsp(const CardConfig& config) : config_(config) {
+  config_.axis_count = std::clamp(config_.axis_count, 1, kAxes);
+  faults_.dsp_not_ready = config.dsp_not_ready;
+  faults_.alive_frozen = config.alive_frozen;
+  faults_.mailbox_latency_ns = config.mailbox_latency_ns;
+  for (int a = 0; a < kAxes; ++a) {
+    axes_[a].mech = config_.axes[a];
+    axes_[a].x = config_.axes[a].initial_position;
+  }
+  PowerUpImage();
+}
+
+// The defaults of a fresh boot: configuration, groups, counters. Plants keep their mechanical positions;
+// the ring and 770 are left alone.
+void Dsp::PowerUpImage() {
+  const std::uint16_t current_slot = mem_.Read16(addr::kCurrentSlot);
+  mem_.Clear(768, addr::kStatusEnd);
+  mem_.Write16(addr::kCurrentSlot, current_slot);
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    const AxisConfig mech = ax.mech;
+    const double x = ax.x;
+    ax = AxisState{};
+    ax.mech = mech;
+    ax.x = x;
+    ax.c = ax.c_prev = x;  // the command starts where the machine stands; counters restart at 0
+    ax.cmd_offset = -x;
+    ax.enc_offset = -std::round(x);
+    ax.pos_offset = -x;
+    ax.mech_param = {mech.max_speed, 0.0f, 10000.0f, 10.0f, 0.0f};
+    ax.ctrl_param = {1.0f, 0.004f, 0.0001f, 0.002f, 0, 0, 0, 0, 0, 0};
+    ax.group = a < config_.axis_count ? a : -1;
+  }
+  for (int g = 0; g < kAxes; ++g) {
+    groups_[g] = GroupState{};
+    if (g < config_.axis_count) groups_[g].members = {g};
+  }
+  int_factor_ = 0;
+  system_mask_ = 0x40;
+  servo_period_ = 100;
+  ctrl_mult_ = 1;
+  last_code_ = last_refusal_ = executed_ = 0;
+  general_outputs_ = 0;
+  output_image_ = {};
+  mpg_configured_ = false;
+  int_factor_suspended_ = false;
+  period_counter_ = config_.period_counter_start;
+  ticks_in_period_ = 0;
+  boot_time_ns_ = dsp_time_ns_;
+  publications_ = 0;
+  Publish();
+}
+
+void Dsp::Reset() {
+  for (int g = 0; g < kAxes; ++g) {
+    groups_[g].motion = GroupMotion{};
+    groups_[g].held = false;
+  }
+  irq_queue_.clear();
+  irq_pending_ = false;
+  mem_.Clear(addr::kIntDetail, addr::kIntCause + 2);
+  for (int s = 0; s < kSlotCount; ++s) {
+    const std::uint16_t f = mem_.Read16(SlotFlagAddr(s));
+    if (f != kFlagFree && f != kFlagReserved) mem_.Write16(SlotFlagAddr(s), kFlagFree);
+  }
+  booting_ = true;
+  boot_left_ns_ = config_.boot_time_ns;
+}
+
+void Dsp::FinishBoot() {
+  booting_ = false;
+  PowerUpImage();
+}
+
+void Dsp::Step() {
+  const std::int64_t period = PeriodNs();
+  dsp_time_ns_ += period;
+  if (booting_) {
+    if (boot_left_ns_ >= 0) {
+      boot_left_ns_ -= period;
+      if (boot_left_ns_ <= 0) FinishBoot();
+    }
+    return;
+  }
+  if (++ticks_in_period_ >= std::max<int>(ctrl_mult_, 1)) {
+    ticks_in_period_ = 0;
+    ++period_counter_;
+  }
+  if (!faults_.alive_frozen) {
+    alive_ = static_cast<std::uint16_t>(alive_ + std::max<std::int64_t>(1, period / kAliveStepNs));
+  }
+  TickAxes();
+  Publish();
+  RaiseNext();
+  WatchdogCheck();
+  MailboxPass(false);
+}
+
+void Dsp::HostWroteSlotFlag(int) { MailboxPass(true); }
+
+void Dsp::HostAcknowledgedInterrupt() { irq_pending_ = false; }
+
+void Dsp::RaiseInterrupt(const Interrupt& irq) {
+  if (!irq_pending_ && irq_queue_.empty()) {
+    for (int i = 0; i < 6; ++i) mem_.Write16(addr::kIntDetail + 2 * i, irq.detail[i]);
+    mem_.Write16(addr::kIntCause, static_cast<std::uint16_t>(irq.cause));
+    irq_pending_ = true;
+    return;
+  }
+  if (irq_queue_.size() >= 16) {
+    ++dropped_irqs_;
+    return;
+  }
+  irq_queue_.push_back(irq);
+}
+
+void Dsp::RaiseNext() {
+  if (irq_pending_ || irq_queue_.empty()) return;
+  Interrupt irq = irq_queue_.front();
+  irq_queue_.pop_front();
+  RaiseInterrupt(irq);
+}
+
+void Dsp::WatchdogCheck() {
+  if (config_.watchdog_ns <= 0) return;
+  const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
+  const std::uint16_t f = mem_.Read16(SlotFlagAddr(p));
+  if ((f & 0x8000) && f != kFlagReserved && dsp_time_ns_ - refused_at_[p] > config_.watchdog_ns) {
+    mem_.Write16(SlotFlagAddr(p), kFlagFree);
+  }
+}
+
+void Dsp::MailboxPass(bool from_write) {
+  if (booting_ || faults_.mailbox_frozen) return;
+  bool stop = false;
+  // Each turn either stops or frees a slot, so a pass ends after one round of the ring at most.
+  for (int turn = 0; turn < 2 * kSlotCount && !stop; ++turn) {
+    ServeSlot(mem_.Read16(addr::kCurrentSlot) % kSlotCount, from_write, &stop);
+  }
+}
+
+void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
+  *stop = true;
+  const std::uint16_t f = mem_.Read16(SlotFlagAddr(p));
+  if (f == kFlagFree || f == kFlagReserved || (f & 0x8000)) return;
+  Command cmd;
+  cmd.slot = p;
+  cmd.code = mem_.Read16(SlotAddr(p));
+  for (int i = 0; i < 14; ++i) cmd.p[i] = mem_.Read16(SlotWordAddr(p, i));
+  const bool unchecked_nop = f == kFlagUnchecked && cmd.code == 0x1000;
+
+  if (!unchecked_nop) {
+    if (from_write && config_.mailbox_service == MailboxService::kPerPeriod) return;
+    if (faults_.mailbox_latency_ns > 0) {
+      if (seen_flag_[p] != f) {
+        seen_flag_[p] = f;
+        seen_at_[p] = dsp_time_ns_;
+      }
+      if (from_write || dsp_time_ns_ - seen_at_[p] < faults_.mailbox_latency_ns) return;
+    }
+  } else if (faults_.loopback_ignored) {
+    return;
+  }
+
+  auto seal_ok = [&](std::uint16_t flag, std::uint16_t code, const std::array<std::uint16_t, 14>& w) {
+    if (flag == kFlagUnchecked || !config_.check_seal) return true;
+    return flag == SealOf(code, w.data(), 14) || (code == 0x1000 && flag == kNopSealOverCode);
+  };
+  bool ok = seal_ok(f, cmd.code, cmd.p);
+  if (faults_.corrupt_next_seal && !unchecked_nop) {
+    faults_.corrupt_next_seal = false;
+    ok = false;
+  }
+  if (!ok) {
+    Refuse(p, cmd, result::kCrcError);
+    return;
+  }
+
+  const int next = (p + 1) % kSlotCount;
+  if (IsPart2(cmd.code)) {
+    // An orphan second half: consumed without effect so that the ring never stalls on it.
+    Complete(p, -1);
+    if (system_mask_ & 0x40) RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kMultiBlock),
+                                                  static_cast<std::uint16_t>(p), cmd.code, 0xFFFF, 0, 0}});
+    *stop = false;
+    return;
+  }
+  if (IsPart1(cmd.code)) {
+    const std::uint16_t f2 = mem_.Read16(SlotFlagAddr(next));
+    if (f2 == kFlagFree || f2 == kFlagReserved) return;  // wait for the second half
+    cmd.code2 = mem_.Read16(SlotAddr(next));
+    for (int i = 0; i < 14; ++i) cmd.q[i] = mem_.Read16(SlotWordAddr(next, i));
+    if (!(f2 & 0x8000) && cmd.code2 == cmd.code + 1) {
+      if (!seal_ok(f2, cmd.code2, cmd.q)) {
+        Refuse(p, cmd, result::kCrcError);
+        return;
+      }
+      cmd.slot2 = next;
+    } else {
+      // Unmatched first half: consumed, reported, and the successor is taken on its own.
+      Complete(p, -1);
+      if (system_mask_ & 0x40) RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kMultiBlock),
+                                                    static_cast<std::uint16_t>(p), cmd.code, cmd.p[0], 0, 0}});
+      *stop = false;
+      return;
+    }
+  }
+
+  if (faults_.refuse_count != 0 && (!faults_.refuse_code || *faults_.refuse_code == cmd.code)) {
+    if (faults_.refuse_count > 0) --faults_.refuse_count;
+    Refuse(p, cmd, static_cast<std::int16_t>(faults_.refuse_result));
+    return;
+  }
+
+  const int rc = Execute(cmd);
+  if (rc < 0) {
+    Refuse(p, cmd, rc);
+    return;
+  }
+  if (unchecked_nop && faults_.loopback_corrupts) {
+    mem_.Write16(SlotWordAddr(p, 0), static_cast<std::uint16_t>(cmd.p[0] ^ 0x0100));
+  }
+  last_code_ = cmd.code;
+  ++executed_;
+  trace_.push_back({p, cmd.code, 0});
+  if (trace_.size() > 4096) trace_.erase(trace_.begin(), trace_.begin() + 2048);
+  Publish();  // everything the command changed is in place before its flag clears
+  Complete(p, cmd.slot2);
+  *stop = false;
+}
+
+// 770 moves past the last slot used before any flag is cleared, so that a host walking the ring never
+// sees a freed slot with 770 still on it.
+void Dsp::Complete(int slot, int slot2) {
+  const int last = slot2 >= 0 ? slot2 : slot;
+  seen_flag_[slot] = 0;
+  mem_.Write16(addr::kLastCode, last_code_);
+  mem_.Write16(addr::kExecutedCount, executed_);
+  mem_.Write16(addr::kCurrentSlot, static_cast<std::uint16_t>((last + 1) % kSlotCount));
+  mem_.Write16(SlotFlagAddr(slot), kFlagFree);
+  if (slot2 >= 0) mem_.Write16(SlotFlagAddr(slot2), kFlagFree);
+}
+
+void Dsp::Refuse(int slot, const Command& cmd, int code) {
+  const std::uint16_t flag = static_cast<std::uint16_t>(code & 0xFFFF);
+  last_code_ = cmd.code;
+  last_refusal_ = flag;
+  mem_.Write16(addr::kLastCode, last_code_);
+  mem_.Write16(addr::kLastRefusal, last_refusal_);
+  refused_at_[slot] = dsp_time_ns_;
+  seen_flag_[slot] = 0;
+  trace_.push_back({slot, cmd.code, code});
+  mem_.Write16(SlotFlagAddr(slot), flag);
+  // A refusal with -2003 is not reported: its flag value 0xF82D would read as a NOP request.
+  if ((system_mask_ & 0x40) && code != result::kUnknownCommand) {
+    const CommandEntry* entry = FindCommand(cmd.code);
+    const std::uint16_t axis = entry && entry->axis_word ? cmd.p[0] : 0xFFFF;
+    RaiseInterrupt({0, {flag, static_cast<std::uint16_t>(slot), cmd.code, axis, 0, 0}});
+  }
+}
+
+int Dsp::Execute(Command& cmd) {
+  const CommandEntry* entry = FindCommand(cmd.code);
+  if (!entry) return result::kUnknownCommand;
+  if (entry->axis_word && cmd.p[0] >= config_.axis_count) return result::kNotAllowed;
+  return entry->run(*this, cmd);
+}
+
+void Dsp::DissolveGroup(int g, bool report) {
+  StopGroupNow(g, report);
+  for (int a : groups_[g].members) axes_[a].group = -1;
+  groups_[g].members.clear();
+  groups_[g].held = false;
+}
+
+void Dsp::StopGroupNow(int g, bool report) {
+  GroupMotion& m = groups_[g].motion;
+  if (!m.active) return;
+  m = GroupMotion{};
+  for (int a : groups_[g].members) axes_[a].state_code = 0;
+  if (report && (system_mask_ & 0x40)) {
+    RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kGroupInUse), 0, 0, static_cast<std::uint16_t>(g),
+                        0, 0}});
+  }
+}
+
+}  // namespace ro730::card

@@ -1,0 +1,260 @@
+// The DSP's servo tick: safety rules, profile generators, servo loop and plant, then the status area.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/card/dsp.h"
+
+namespace ro730::card {
+namespace {
+
+constexpr int kSigPlusLimit = 0, kSigMinusLimit = 1, kSigHome = 2, kSigNearHome = 3, kSigAlarm = 4,
+              kSigInPosition = 5, kSigServoReady = 6, kSigSpare7 = 7, kSigSpare9 = 9;
+
+std::uint16_t ActiveSignals(const AxisState& ax, bool moving) {
+  std::uint16_t active = 0;
+  auto set = [&](int bit, bool on) {
+    if (on) active = static_cast<std::uint16_t>(active | (1u << bit));
+  };
+  set(kSigPlusLimit, ax.x >= ax.mech.plus_limit_position);
+  set(kSigMinusLimit, ax.x <= ax.mech.minus_limit_position);
+  set(kSigHome, std::fabs(ax.x - ax.mech.home_position) <= 100.0);
+  set(kSigNearHome, std::fabs(ax.x - ax.mech.home_position) <= 3000.0);
+  set(kSigAlarm, ax.inputs.alarm || ax.alarm_latched);
+  set(kSigInPosition, !moving && std::fabs(ax.c - ax.x) <= ax.mech_param[3]);
+  set(kSigServoReady, ax.inputs.servo_ready);
+  set(kSigSpare7, ax.inputs.spare7);
+  set(kSigSpare9, ax.inputs.spare9);
+  return active;
+}
+
+}  // namespace
+
+// I/O status word: each signal's level is its logic bit when active and the inverse when not.
+std::uint16_t IoStatusWord(const AxisState& ax, bool moving) {
+  const std::uint16_t active = ActiveSignals(ax, moving);
+  const std::uint16_t levels = static_cast<std::uint16_t>(~(active ^ ax.input_logic) & 0x03FF);
+  return static_cast<std::uint16_t>(levels | (ax.outputs & 0x7000));
+}
+
+bool SignalActive(const AxisState& ax, int signal, bool moving) {
+  return (ActiveSignals(ax, moving) >> signal) & 1;
+}
+
+void Dsp::TickAxes() {
+  const double dt = static_cast<double>(PeriodNs()) * 1e-9;
+  const bool estop = (global_inputs_ & 0x8000) != 0;
+  for (int g = 0; g < kAxes; ++g) {
+    GroupState& grp = groups_[g];
+    GroupMotion& m = grp.motion;
+    if (!m.active || m.pending) continue;
+    if (m.code == motion_code::kHoming) {
+      if (estop) {
+        m = GroupMotion{};
+        continue;
+      }
+      HomingTick(g);
+      if (!m.active) continue;
+    }
+    // Safety: emergency stop, alarm and servo ready stop at once; a limit in the direction of travel stops
+    // at once (enable word 1) or decelerating.
+    bool stop_now = estop;
+    bool stop_decel = false;
+    for (std::size_t i = 0; i < m.axes.size(); ++i) {
+      AxisState& ax = axes_[m.axes[i]];
+      const std::uint16_t active = ActiveSignals(ax, true);
+      if (ax.softlimit_mode != 0) {
+        // Software limits: the source may not pass them; motion away from a reached limit is allowed.
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
+        const double value = ax.softlimit_source == 2 ? std::round(ax.x) + ax.enc_offset : ax.c + ax.cmd_offset;
+        ax.softlimit_reached = static_cast<std::uint16_t>((value >= ax.softlimit_plus ? 1 : 0) |
+                                                          (value <= ax.softlimit_minus ? 2 : 0));
+        if ((dir > 0 && (ax.softlimit_reached & 1)) || (dir < 0 && (ax.softlimit_reached & 2))) {
+          if (ax.softlimit_mode == 1) stop_now = true;
+          else stop_decel = true;
+        }
+      }
+      auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
+      if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
+      if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
+      for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
+        if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
+        const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
+        const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
+        if (toward && enabled(sig) && (active >> sig & 1)) {
+          if (ax.enable_word[sig] == 1) stop_now = true;
+          else stop_decel = true;
+        }
+      }
+    }
+    if (stop_now) {
+      m = GroupMotion{};
+      continue;
+    }
+    if (stop_decel && !m.stopping && (m.request.open_ended || m.profile.Remaining() > m.profile.StoppingDistance(m.request.dec))) {
+      m.stopping = true;
+      m.holding = false;
+      m.profile.PlanStop(m.request.dec);
+    }
+    if (m.zero_length_ticks > 0) {
+      if (--m.zero_length_ticks == 0) m = GroupMotion{};
+      continue;
+    }
+    const bool running = m.profile.Advance(dt);
+    const double s = m.profile.Position();
+    for (std::size_t i = 0; i < m.axes.size(); ++i) {
+      axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
+    }
+    if (running) continue;
+    if (m.code == motion_code::kHoming && !m.stopping) {
+      HomingPhaseEnded(g);
+      continue;
+    }
+    if (m.holding) {
+      m.holding = false;
+      m.pending = true;  // stands still with its remainder until drive start
+      continue;
+    }
+    if (!m.stopping && !m.request.open_ended) {
+      for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
+    }
+    m = GroupMotion{};
+  }
+
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    // Servo loop (gains per tick) and a first-order plant.
+    const double e = ax.c - ax.x;
+    const double li = ax.ctrl_param[5] > 0 ? ax.ctrl_param[5] : 1e6;
+    ax.sum = std::clamp(ax.sum + e, -li, li);
+    double u = ax.ctrl_param[0] * (ax.c - ax.c_prev) + 100.0 * ax.ctrl_param[1] * e + 10.0 * ax.ctrl_param[2] * ax.sum +
+               100.0 * ax.ctrl_param[3] * (e - ax.e_prev);
+    const double lu = ax.ctrl_param[4] > 0 ? ax.ctrl_param[4] : 4.0 * std::max(1.0f, ax.mech_param[0]) * dt;
+    u = std::clamp(u, -lu, lu);
+    if (!std::isfinite(u)) u = 0;
+    if (ax.ctrl_mode == 2) {
+      ax.w = u;
+    } else {
+      const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);
+      ax.w += (u - ax.w) / tau;
+    }
+    ax.x_prev = ax.x;
+    ax.x += ax.w;
+    ax.e_prev = e;
+    ax.cmd_speed = (ax.c - ax.c_prev) / dt;
+    ax.enc_speed = ax.w / dt;
+    const double speed = ax.speed_src == 1 ? ax.enc_speed : ax.cmd_speed;
+    ax.accel = (std::fabs(speed) - std::fabs(ax.prev_speed)) / dt;
+    ax.prev_speed = speed;
+    ax.c_prev = ax.c;
+    if (ax.mech_param[4] > 0 && std::fabs(ax.c - ax.x) > ax.mech_param[4]) ax.alarm_latched = true;
+  }
+}
+
+void Dsp::Publish() {
+  Dpram& m = mem_;
+  m.Write16(addr::kDspVersion, config_.dsp_version);
+  m.Write16(addr::kAlive, alive_);
+  m.Write16(addr::kPeriodCounter, period_counter_);
+  m.Write16(addr::kScanWord, 0x0003);
+  std::uint16_t held = 0;
+  for (int g = 0; g < kAxes; ++g) {
+    if (groups_[g].held) held = static_cast<std::uint16_t>(held | (1u << g));
+  }
+  m.Write16(addr::kGroupState, held);
+  m.Write16(addr::kBusyGroups, 0);
+  for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
+  m.Write16(addr::kFpgaVersion, config_.fpga_version);
+  m.Write16(addr::kBusSpeed, bus_speed_);
+  m.Write16(addr::kBusState, 0x0001);
+  m.Write16(addr::kDspState, 1);
+  m.Write16(addr::kGlobalStatus, static_cast<std::uint16_t>(global_inputs_ | 0x3000));
+  m.Write16(addr::kGeneralOutputs, general_outputs_);
+  m.Write16(addr::kIntStatus, static_cast<std::uint16_t>(~global_inputs_ & 0x07FF));
+  m.Write16(addr::kIntFactor, int_factor_);
+  m.Write16(addr::kSystemIntMask, system_mask_);
+  m.Write16(addr::kServoPeriod, servo_period_);
+  m.Write16(addr::kCtrlPeriodMult, ctrl_mult_);
+  m.Write16(addr::kLastCode, last_code_);
+  m.Write16(addr::kLastRefusal, last_refusal_);
+  m.Write16(addr::kExecutedCount, executed_);
+  m.WriteF32(addr::kDspTime, static_cast<float>(static_cast<double>(dsp_time_ns_ - boot_time_ns_) * 1e-9));
+
+  for (int g = 0; g < kAxes; ++g) {
+    const GroupState& grp = groups_[g];
+    for (int i = 0; i < 6; ++i) {
+      const std::uint16_t member =
+          i < static_cast<int>(grp.members.size()) ? static_cast<std::uint16_t>(grp.members[i]) : 0xFFFF;
+      m.Write16(addr::Group(g, 2 * i), member);
+    }
+    m.Write16(addr::Group(g, 12), grp.status1);
+    m.Write16(addr::Group(g, 14), grp.status2);
+    m.Write16(addr::Group(g, 16), 0);
+    m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
+    const std::uint16_t code = grp.motion.ShownCode();
+    m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
+    m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
+    for (int a : grp.members) axes_[a].state_code = code;
+  }
+
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (ax.group < 0) ax.state_code = 0;
+    const bool moving = ax.state_code != 0;
+    m.Write8(addr::kAxisStateBytes + a, static_cast<std::uint8_t>(ax.state_code));
+    m.Write8(addr::kAxisGroupBytes + a, static_cast<std::uint8_t>(ax.group < 0 ? 0xFF : ax.group));
+    double enc = std::round(ax.x) + ax.enc_offset;
+    if (ax.ring_length >= 2) {
+      enc = std::fmod(enc, static_cast<double>(ax.ring_length));
+      if (enc < 0) enc += ax.ring_length;
+    }
+    m.WriteI32(addr::AxisDword(a, 0), static_cast<std::int32_t>(enc));
+    m.WriteI32(addr::AxisDword(a, 1), ax.target);
+    m.WriteF32(addr::AxisDword(a, 2), ax.ctrl_param[8]);
+    m.WriteF32(addr::AxisDword(a, 3), ax.ctrl_param[9]);
+    m.WriteF32(addr::AxisDword(a, 4), static_cast<float>(ax.speed_src == 1 ? ax.enc_speed : ax.cmd_speed));
+    m.WriteF32(addr::AxisDword(a, 5), static_cast<float>(ax.accel));
+    m.WriteF32(addr::AxisDword(a, 6), static_cast<float>(ax.c - ax.x));
+    m.WriteF32(addr::AxisDword(a, 7), static_cast<float>(ax.enc_speed));
+    m.WriteF32(addr::AxisDword(a, 8), static_cast<float>(ax.cmd_speed));
+    m.WriteF32(addr::AxisDword(a, 9), static_cast<float>(ax.w));
+    m.WriteI32(addr::AxisDword(a, 11), ax.cmp_value);
+    m.WriteI32(addr::AxisDword(a, 12), ax.cmp_fired);
+    m.WriteI32(addr::AxisDword(a, 13), ax.ring_length);
+    m.WriteF32(addr::AxisDword(a, 14), ax.softlimit_minus);
+    m.WriteF32(addr::AxisDword(a, 23), ax.softlimit_plus);
+    m.WriteF32(addr::AxisDword(a, 15), ax.mech_param[0]);
+    m.WriteF32(addr::AxisDword(a, 16), ax.mech_param[1]);
+    m.WriteF32(addr::AxisDword(a, 17), ax.mech_param[3]);
+    m.WriteF32(addr::AxisDword(a, 18), ax.mech_param[2]);
+    m.WriteF32(addr::AxisDword(a, 19), ax.mech_param[4]);
+    m.WriteF32(addr::AxisDword(a, 20), static_cast<float>(ax.c + ax.cmd_offset));
+    m.WriteF32(addr::AxisDword(a, 21), static_cast<float>(ax.x));
+    m.WriteF32(addr::AxisDword(a, 22), static_cast<float>((ax.pos_src == 1 ? ax.x : ax.c) + ax.pos_offset));
+    for (int i = 0; i < 8; ++i) m.WriteF32(addr::AxisDword(a, 24 + i), ax.ctrl_param[i]);
+
+    m.Write16(addr::AxisWord(a, 0), ax.homing_step);
+    m.Write16(addr::AxisWord(a, 1), ax.ctrl_mode);
+    m.Write16(addr::AxisWord(a, 2), ax.pulse_mode);
+    m.Write16(addr::AxisWord(a, 3), static_cast<std::uint16_t>(ax.group < 0 ? 0xFFFF : ax.group));
+    m.Write16(addr::AxisWord(a, 4), ax.state_code);
+    m.Write16(addr::AxisWord(a, 5), ax.enc_mode);
+    m.Write16(addr::AxisWord(a, 6), moving ? 1 : 0);
+    m.Write16(addr::AxisWord(a, 7), static_cast<std::uint16_t>(ax.softlimit_reached | (ax.softlimit_mode << 4) |
+                                                             (ax.softlimit_source == 2 ? 0x100 : 0)));
+    m.Write16(addr::AxisWord(a, 8), ax.input_enable);
+    m.Write16(addr::AxisWord(a, 9), ax.pulse_levels);
+    m.Write16(addr::AxisWord(a, 10), IoStatusWord(ax, moving));
+    m.Write16(addr::AxisWord(a, 11), ax.input_logic);
+    m.Write16(addr::AxisWord(a, 12), ax.home_mode);
+    m.Write16(addr::AxisWord(a, 13), ax.mpg_word);
+    m.Write16(addr::AxisWord(a, 14), ax.latch_word);
+    m.Write16(addr::AxisWord(a, 15), ax.cmp_config);
+    m.Write16(addr::AxisWord(a, 16), ax.speed_src);
+    m.Write16(addr::AxisWord(a, 17), ax.pos_src);
+    m.Write16(addr::AxisWord(a, 18), ax.cmp_status);
+    m.Write16(addr::AxisWord(a, 19), ax.blending);
+  }
+  m.Write16(addr::kPublication, ++publications_);
+}
+
+}  // namespace ro730::card

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/card/card_test_interface.h"
+#include "tests/platform/card/host_port.h"
+
+namespace ro730::card {
+namespace {
+
+using testing::HostPort;
+
+struct RecordingSink : kernel::InterruptSink {
+  void SetLevel(bool asserted) override { levels.push_back(asserted); }
+  bool Level() const { return !levels.empty() && levels.back(); }
+  std::vector<bool> levels;
+};
+
+class Interrupts : public ::testing::Test {
+ protected:
+  Interrupts() : card_(MakeCard(CardConfig{})), test_(*card_), host_(*card_) { card_->AttachInterrupt(&sink_); }
+  ~Interrupts() override { card_->AttachInterrupt(nullptr); }
+  RecordingSink sink_;
+  std::unique_ptr<PciCard> card_;
+  CardTestInterface test_;
+  HostPort host_;
+};
+
+TEST_F(Interrupts, DspSourceSetsStatusAndTheHostClearsItThrough2044) {
+  host_.SetReg(reg::kIntEnable, 1);
+  test_.RaiseInterrupt(1, {0x0001, 0x0004, 0x02, 0, 0, 0});
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x01);
+  EXPECT_TRUE(sink_.Level());
+  EXPECT_EQ(host_.Word(addr::kIntCause), 1);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 2), 0x0004);
+  host_.SetWord(addr::kIntCause, 0);
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+  EXPECT_FALSE(sink_.Level());
+}
+
+TEST_F(Interrupts, SecondSourceIsClearedBy0x80ToTheAcknowledge) {
+  host_.SetReg(reg::kIntEnable, 1);
+  test_.RaiseSecondSource();
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x80);
+  EXPECT_TRUE(sink_.Level());
+  host_.SetReg(reg::kAcknowledge, 0x01);
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x80);
+  host_.SetReg(reg::kAcknowledge, 0x80);
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+  EXPECT_FALSE(sink_.Level());
+}
+
+TEST_F(Interrupts, EnableGatesTheLineNotTheSource) {
+  test_.RaiseInterrupt(0, {0xF82D, 3, 0, 0, 0, 0});
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x01);
+  EXPECT_FALSE(sink_.Level());
+  host_.SetReg(reg::kIntEnable, 1);
+  EXPECT_TRUE(sink_.Level());
+  EXPECT_EQ(host_.Reg(reg::kIntEnable), 1);
+  host_.SetReg(reg::kIntEnable, 0);
+  EXPECT_FALSE(sink_.Level());
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x01);
+}
+
+TEST_F(Interrupts, SecondDspInterruptWaitsForTheAcknowledgeAndANextPeriod) {
+  host_.SetReg(reg::kIntEnable, 1);
+  test_.RaiseInterrupt(2, {0x0002, 1, 0, 0, 0, 0});
+  test_.RaiseInterrupt(1, {0x0001, 8, 0, 0, 0, 0});
+  test_.Step();
+  EXPECT_EQ(host_.Word(addr::kIntCause), 2);  // not rewritten while pending
+  host_.SetWord(addr::kIntCause, 0);
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);    // never raised inside the host's write
+  test_.Step();
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x01);
+  EXPECT_EQ(host_.Word(addr::kIntCause), 1);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 2), 8);
+}
+
+TEST_F(Interrupts, ResetDropsPendingInterrupts) {
+  host_.SetReg(reg::kIntEnable, 1);
+  test_.RaiseInterrupt(1, {1, 1, 0, 0, 0, 0});
+  host_.SetReg(reg::kDspReset, 0x80);
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+  EXPECT_FALSE(sink_.Level());
+  EXPECT_EQ(host_.Word(addr::kIntCause), 0);
+}
+
+TEST_F(Interrupts, RemovedCardDropsItsLine) {
+  host_.SetReg(reg::kIntEnable, 1);
+  test_.RaiseSecondSource();
+  EXPECT_TRUE(sink_.Level());
+  test_.SetRemoved(true);
+  EXPECT_FALSE(sink_.Level());
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "platform/card/card_test_interface.h"
+#include "platform/kernel/clock.h"
+#include "tests/platform/card/host_port.h"
+
+namespace ro730::card {
+namespace {
+
+using testing::HostPort;
+
+TEST(Runner, StepsAsVirtualTimeAdvances) {
+  kernel::VirtualClock clock;
+  kernel::ScopedClock scoped(clock);
+  auto card = MakeCard(CardConfig{});
+  HostPort host(*card);
+  card->StartRunner();
+  const std::uint16_t alive = host.Word(addr::kAlive);
+  clock.Advance(5'000'000);
+  EXPECT_EQ(host.Word(addr::kAlive), static_cast<std::uint16_t>(alive + 20));  // one count per 250 us
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 5);
+  clock.Advance(500'000);  // half a period: nothing yet
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 5);
+  clock.Advance(500'000);
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 6);
+  card->StopRunner();
+  clock.Advance(5'000'000);
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 6);
+}
+
+TEST(Runner, TimeScaleRunsPeriodsFaster) {
+  kernel::VirtualClock clock;
+  kernel::ScopedClock scoped(clock);
+  CardConfig config;
+  config.time_scale = 4.0;
+  auto card = MakeCard(config);
+  HostPort host(*card);
+  card->StartRunner();
+  clock.Advance(2'000'000);
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 8);
+}
+
+TEST(Runner, ResetBootsAfterTwentyMillisecondsOfDspTime) {
+  kernel::VirtualClock clock;
+  kernel::ScopedClock scoped(clock);
+  auto card = MakeCard(CardConfig{});
+  HostPort host(*card);
+  card->StartRunner();
+  host.SetReg(reg::kDspReset, 0x80);
+  clock.Advance(19'000'000);
+  EXPECT_EQ(host.Reg(reg::kDspReady), 0);
+  clock.Advance(1'000'000);
+  EXPECT_EQ(host.Reg(reg::kDspReady), 0x80);
+}
+
+TEST(Runner, PeriodCounterWraps) {
+  CardConfig config;
+  config.period_counter_start = 65534;
+  auto card = MakeCard(config);
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  test.Step(3);
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), 1);
+}
+
+}  // namespace
+}  // namespace ro730::card

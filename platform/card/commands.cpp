@@ -330,6 +330,8 @@ const CommandEntry kTable[] = {
     {0x1061, "DSP_CMD_DIVOD_1061", false, &Commands::StoreOnly},
     {0x1062, "DSP_CMD_SET_DIVOD_DO", false, &Commands::SetBusOutput},
     {0x1063, "DSP_CMD_SET_DIVOD_SPEED", false, &Commands::SetBusSpeed},
+    {0x1072, "DSP_CMD_SET_HOME_CFG", true, &HomingCommands::SetHomeConfig},
+    {0x1073, "DSP_CMD_HOME_START", true, &HomingCommands::HomeStart},
     {0x1086, "DSP_CMD_T_CHANGE_V", true, &MoveCommands::ChangeSpeed},
     {0x1087, "DSP_CMD_CHANGE_P", true, &MoveCommands::ChangePosition},
     {0x1091, "DSP_CMD_ABS_MOVE", true, &MoveCommands::LineMove},

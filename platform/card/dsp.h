@@ -82,7 +82,7 @@ struct AxisInputs {
 struct AxisState {
   AxisConfig mech;             // switch positions and plant constant
   // Mechanical command c, plant x and velocity w (pulses, pulses per tick), servo loop memory.
-  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0;
+  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0, x_prev = 0;
   double cmd_offset = 0, enc_offset = 0, pos_offset = 0;
   double cmd_speed = 0, enc_speed = 0, accel = 0, prev_speed = 0;
   std::int32_t target = 0;     // 1028, command frame
@@ -94,6 +94,8 @@ struct AxisState {
   std::uint16_t softlimit_mode = 0, softlimit_source = 1, softlimit_reached = 0;  // 1806
   float softlimit_minus = 0, softlimit_plus = 0;  // 1080, 1116
   std::uint16_t home_mode = 0;         // 1816
+  bool home_near = false, home_home = false, home_offset_move = false;
+  std::uint16_t home_index = 0;
   float home_offset = 0;
   std::uint16_t homing_step = 0;       // 1792
   std::uint16_t mpg_word = 0;          // 1818
@@ -174,6 +176,7 @@ class Dsp {
  private:
   friend struct Commands;
   friend struct MoveCommands;
+  friend struct HomingCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -185,6 +188,11 @@ class Dsp {
   void TickAxes();
   void UpdateGroupWords();
   void WatchdogCheck();
+
+  // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
+  void HomingTick(int g);
+  void HomingPhaseEnded(int g);
+  void HomingSearch(int g, double speed, double dir);
 
   // Groups.
   void DissolveGroup(int g, bool report);

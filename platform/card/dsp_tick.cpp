@@ -47,6 +47,14 @@ void Dsp::TickAxes() {
     GroupState& grp = groups_[g];
     GroupMotion& m = grp.motion;
     if (!m.active || m.pending) continue;
+    if (m.code == motion_code::kHoming) {
+      if (estop) {
+        m = GroupMotion{};
+        continue;
+      }
+      HomingTick(g);
+      if (!m.active) continue;
+    }
     // Safety: emergency stop, alarm and servo ready stop at once; a limit in the direction of travel stops
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
@@ -69,6 +77,7 @@ void Dsp::TickAxes() {
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
+        if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
         const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
         const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
@@ -96,6 +105,10 @@ void Dsp::TickAxes() {
       axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
     }
     if (running) continue;
+    if (m.code == motion_code::kHoming && !m.stopping) {
+      HomingPhaseEnded(g);
+      continue;
+    }
     if (m.holding) {
       m.holding = false;
       m.pending = true;  // stands still with its remainder until drive start
@@ -124,6 +137,7 @@ void Dsp::TickAxes() {
       const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);
       ax.w += (u - ax.w) / tau;
     }
+    ax.x_prev = ax.x;
     ax.x += ax.w;
     ax.e_prev = e;
     ax.cmd_speed = (ax.c - ax.c_prev) / dt;

@@ -1,10 +1,11 @@
-// The binding of the motion library for the program: RO730DLL loaded through platform/os, every export
-// resolved by its ordinal. This is the one file to change when the binding moves elsewhere.
+// The binding of the motion library for the program: the library's import layer (every export of
+// RO730DLL resolved by its ordinal through platform/os), one callable per export. This is the one file
+// that knows how the library is bound.
 #include <mutex>
 #include <string>
 
+#include "library/import/ro730_import.h"
 #include "operator/motion_api.h"
-#include "platform/os/module.h"
 
 namespace ro730::op {
 namespace {
@@ -18,16 +19,11 @@ Binding& Bound() {
   static Binding binding;
   static std::once_flag once;
   std::call_once(once, [] {
-    std::string error;
-    os::Module* module = os::LoadModule("RO730DLL", &error);
-    if (module == nullptr) {
-      binding.error = error.empty() ? std::string("RO730DLL could not be loaded") : error;
-      return;
+    const Imports& imports = Import();
+    if (!imports.loaded()) {
+      binding.error = imports.error().empty() ? std::string("RO730DLL could not be loaded") : imports.error();
     }
-#define RO730_OP_BIND(ordinal, name, returnType, parameters)                                    \
-  if (void* address = os::GetProcAddressByOrdinal(module, (ordinal)); address != nullptr) {     \
-    binding.api.name = reinterpret_cast<returnType(RO730_CALL*) parameters>(address);           \
-  }
+#define RO730_OP_BIND(ordinal, name, returnType, parameters) binding.api.name = imports.name;
     RO730_EXPORT_LIST(RO730_OP_BIND)
 #undef RO730_OP_BIND
   });

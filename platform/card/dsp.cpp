@@ -16,8 +16,8 @@ constexpr std::uint16_t kFlagUnchecked = 1;
 constexpr std::uint16_t kNopSealOverCode = 0x0F3E;
 constexpr std::int64_t kAliveStepNs = 250'000;
 
-bool IsPart1(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
-bool IsPart2(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+bool IsFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
+bool IsSecondHalf(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
 
 float FloatOf(std::uint16_t lo, std::uint16_t hi) {
   std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
@@ -34,7 +34,7 @@ std::int32_t Command::I(int i) const {
 }
 float Command::QF(int i) const { return FloatOf(q[i], q[i + 1]); }
 
-Dsp::Dsp(const CardConfig& config) : config_(config) {
+Dsp::Dsp(const CardConfig& config) : config_(config), flash_(kFlashSize, 0xFF) {
   config_.axis_count = std::clamp(config_.axis_count, 1, kAxes);
   faults_.dsp_not_ready = config.dsp_not_ready;
   faults_.alive_frozen = config.alive_frozen;
@@ -43,7 +43,16 @@ Dsp::Dsp(const CardConfig& config) : config_(config) {
     axes_[a].mech = config_.axes[a];
     axes_[a].x = config_.axes[a].initial_position;
   }
+  WriteFlashInfo();
   PowerUpImage();
+}
+
+// Information block: DSP and FPGA versions, image lengths and CRCs, bus speed, programming runs.
+void Dsp::WriteFlashInfo() {
+  const std::uint32_t info[8] = {config_.dsp_version, config_.fpga_version, 0, 0, 0xFFFF, 0xFFFF, flash_bus_speed_, 0};
+  for (int i = 0; i < 8; ++i) {
+    for (int b = 0; b < 4; ++b) flash_[kFlashInfoBlock + 4 * i + b] = static_cast<std::uint8_t>(info[i] >> (8 * b));
+  }
 }
 
 // The defaults of a fresh boot: configuration, groups, counters. Plants keep their mechanical positions;
@@ -78,7 +87,12 @@ void Dsp::PowerUpImage() {
   last_code_ = last_refusal_ = executed_ = 0;
   general_outputs_ = 0;
   output_image_ = {};
+  bus_speed_ = flash_bus_speed_;
+  long_slot_ = -1;
   mpg_configured_ = false;
+  mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
+  mpg_gain_ = 1;
+  hand_wheel_ = 0;
   int_factor_suspended_ = false;
   period_counter_ = config_.period_counter_start;
   ticks_in_period_ = 0;
@@ -100,6 +114,7 @@ void Dsp::Reset() {
     if (f != kFlagFree && f != kFlagReserved) mem_.Write16(SlotFlagAddr(s), kFlagFree);
   }
   booting_ = true;
+  long_slot_ = -1;
   boot_left_ns_ = config_.boot_time_ns;
 }
 
@@ -126,6 +141,11 @@ void Dsp::Step() {
     alive_ = static_cast<std::uint16_t>(alive_ + std::max<std::int64_t>(1, period / kAliveStepNs));
   }
   TickAxes();
+  // Input events: an enabled general input 0..10 that turns on raises cause 2.
+  const std::uint16_t on = static_cast<std::uint16_t>(~global_inputs_ & 0x07FF);
+  const std::uint16_t rising = static_cast<std::uint16_t>(on & ~inputs_on_ & int_factor_);
+  inputs_on_ = on;
+  if (rising && !int_factor_suspended_) RaiseInterrupt({2, {0x0002, rising, on, 0, 0, 0}});
   Publish();
   RaiseNext();
   WatchdogCheck();
@@ -177,6 +197,15 @@ void Dsp::MailboxPass(bool from_write) {
 
 void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   *stop = true;
+  if (long_slot_ == p) {
+    // A long command keeps its slot posted while the work runs; the ring waits behind it.
+    if (from_write || dsp_time_ns_ < long_done_at_) return;
+    long_slot_ = -1;
+    Publish();
+    Complete(p, -1);
+    *stop = false;
+    return;
+  }
   const std::uint16_t f = mem_.Read16(SlotFlagAddr(p));
   if (f == kFlagFree || f == kFlagReserved || (f & 0x8000)) return;
   Command cmd;
@@ -213,7 +242,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   }
 
   const int next = (p + 1) % kSlotCount;
-  if (IsPart2(cmd.code)) {
+  if (IsSecondHalf(cmd.code)) {
     // An orphan second half: consumed without effect so that the ring never stalls on it.
     Complete(p, -1);
     if (system_mask_ & 0x40) RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kMultiBlock),
@@ -221,7 +250,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
     *stop = false;
     return;
   }
-  if (IsPart1(cmd.code)) {
+  if (IsFirstHalf(cmd.code)) {
     const std::uint16_t f2 = mem_.Read16(SlotFlagAddr(next));
     if (f2 == kFlagFree || f2 == kFlagReserved) return;  // wait for the second half
     cmd.code2 = mem_.Read16(SlotAddr(next));
@@ -251,6 +280,11 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   const int rc = Execute(cmd);
   if (rc < 0) {
     Refuse(p, cmd, rc);
+    return;
+  }
+  if (rc == result::kLongCommand) {
+    last_code_ = cmd.code;
+    trace_.push_back({p, cmd.code, 0});
     return;
   }
   if (unchecked_nop && faults_.loopback_corrupts) {
@@ -300,6 +334,52 @@ int Dsp::Execute(Command& cmd) {
   if (!entry) return result::kUnknownCommand;
   if (entry->axis_word && cmd.p[0] >= config_.axis_count) return result::kNotAllowed;
   return entry->run(*this, cmd);
+}
+
+void Dsp::LatchEdge(int axis) {
+  if (axis < 0 || axis >= kAxes) return;
+  AxisState& ax = axes_[axis];
+  if (!(ax.latch_word & 1)) return;
+  double enc = std::round(ax.x) + ax.enc_offset;
+  if (ax.ring_length >= 2) {
+    enc = std::fmod(enc, static_cast<double>(ax.ring_length));
+    if (enc < 0) enc += ax.ring_length;
+  }
+  ax.latched = static_cast<std::int32_t>(enc);
+  ax.latch_fifo.push_back(ax.latched);
+  if (ax.latch_fifo.size() > 5) ax.latch_fifo.pop_front();
+}
+
+void Dsp::RequestNop() {
+  const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
+  RaiseInterrupt({0, {0xF82D, static_cast<std::uint16_t>(p), mem_.Read16(SlotFlagAddr(p)), mem_.Read16(SlotAddr(p)),
+                      0, 0}});
+}
+
+void Dsp::InjectGroupEvent(int g, std::uint8_t reason) {
+  if (g < 0 || g >= kAxes) return;
+  groups_[g].status1 = static_cast<std::uint16_t>(groups_[g].status1 | 1);
+  groups_[g].status2 = static_cast<std::uint16_t>(1 | (reason << 8));
+  Publish();
+  RaiseInterrupt({1, {0x0001, static_cast<std::uint16_t>(1u << g), reason, 0, 0, 0}});
+}
+
+void Dsp::HandWheel(int pulses) {
+  hand_wheel_ = static_cast<std::uint16_t>(hand_wheel_ + pulses);
+  if (global_inputs_ & 0x8000) return;
+  const double gain = mpg_gain_code_ == 0 ? mpg_gain_ : 1.0;
+  int lowest = -1;
+  for (int a = 0; a < kAxes; ++a) {
+    if ((axes_[a].mpg_word & 1) && lowest < 0) lowest = a;
+  }
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (!(ax.mpg_word & 1)) continue;
+    const bool selected = mpg_axis_code_ == 0 ? ((mpg_axis_mask_ >> a) & 1) != 0
+                          : mpg_axis_code_ == 2 ? a == lowest
+                                                : true;
+    if (selected) ax.mpg_pending += pulses * gain * ax.mpg_ratio;
+  }
 }
 
 void Dsp::DissolveGroup(int g, bool report) {

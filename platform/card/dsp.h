@@ -29,6 +29,7 @@ inline constexpr int kAxes = 6;
 // DSP result codes (negative) the card produces.
 namespace result {
 inline constexpr int kOk = 0;
+inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -59,11 +60,16 @@ struct Command {
   int slot2 = -1;
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
+  bool from_path = false;  // taken from a group's path buffer: run now, never queued again
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
+
+inline constexpr std::size_t kPathCapacity = 4096;
+inline constexpr std::uint32_t kFlashSize = 0x200000;
+inline constexpr std::uint32_t kFlashInfoBlock = 0x1F0000;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -99,10 +105,18 @@ struct AxisState {
   float home_offset = 0;
   std::uint16_t homing_step = 0;       // 1792
   std::uint16_t mpg_word = 0;          // 1818
+  double mpg_ratio = 0, mpg_speed = 0; // pulses per wheel pulse (before the gain), pulses/s
+  double mpg_pending = 0;              // pulses still to output
+  bool mpg_moving = false;
+  double direct_left = 0;              // host direct value still to output in this control period
+  int direct_ticks = 0;
   std::uint16_t latch_word = 0;        // 1820
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
   std::int16_t cmp_pitch = 0;
+  double cmp_prev = 0;                 // the compared source at the last tick
+  std::int32_t latched = 0;            // 1064
+  std::deque<std::int32_t> latch_fifo; // at most five, oldest first
   std::int32_t ring_length = 0;        // 1076
   std::uint16_t blending = 1;          // 1830
   std::array<std::uint16_t, 16> enable_word{};  // the enable word per signal (limits: 1 immediate)
@@ -115,6 +129,9 @@ struct AxisState {
 struct GroupState {
   std::vector<int> members;    // ascending; empty = no group
   bool held = false;
+  // Continuous interpolation: segments wait in the path buffer as the commands that will run them.
+  bool conti = false, end_received = false, aborted = false;
+  std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
 };
@@ -168,15 +185,29 @@ class Dsp {
   AxisState& Axis(int a) { return axes_[a]; }
   GroupState& Group(int g) { return groups_[g]; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
+  const std::vector<std::uint8_t>& Flash() const { return flash_; }
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
   void Publish();
 
+  // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
+  void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
+  void AbortPath(int g, std::uint8_t reason);
+  void LeavePathMode(int g);
+  // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
+  void RequestNop();
+  void InjectGroupEvent(int g, std::uint8_t reason);
+  // An active edge of the axis's latch input (test interface).
+  void LatchEdge(int axis);
+  // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
+  void HandWheel(int pulses);
+
  private:
   friend struct Commands;
   friend struct MoveCommands;
   friend struct HomingCommands;
+  friend struct PathCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -186,11 +217,14 @@ class Dsp {
   void Complete(int slot, int slot2);
   void RaiseNext();
   void TickAxes();
+  void TickCompare(AxisState& ax);
+  double CompareSource(const AxisState& ax) const;
   void UpdateGroupWords();
   void WatchdogCheck();
 
   // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
   void HomingTick(int g);
+
   void HomingPhaseEnded(int g);
   void HomingSearch(int g, double speed, double dir);
 
@@ -217,8 +251,16 @@ class Dsp {
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
+  std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
+  std::vector<std::uint8_t> flash_;    // 2 MiB, erased bytes 0xFF; the information block at 0x1F0000
+  void WriteFlashInfo();
+  int long_slot_ = -1;                 // slot of a long command in progress
+  std::int64_t long_done_at_ = 0;
   bool mpg_configured_ = false;
+  std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
+  std::uint16_t hand_wheel_ = 0;
   bool int_factor_suspended_ = false;
+  std::uint16_t inputs_on_ = 0;  // general inputs 0..10 on at the last tick
 
   // Interrupts.
   bool irq_pending_ = false;

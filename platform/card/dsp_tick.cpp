@@ -59,6 +59,7 @@ void Dsp::TickAxes() {
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
     bool stop_decel = false;
+    std::uint8_t reason = estop ? 0x02 : 0;
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
       AxisState& ax = axes_[m.axes[i]];
       const std::uint16_t active = ActiveSignals(ax, true);
@@ -74,18 +75,26 @@ void Dsp::TickAxes() {
         }
       }
       auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
-      if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
-      if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
+      if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) {
+        stop_now = true;
+        reason = static_cast<std::uint8_t>(reason | 0x08);
+      }
+      if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) {
+        stop_now = true;
+        reason = static_cast<std::uint8_t>(reason | 0x10);
+      }
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
         if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
         const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
         const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
+          reason = static_cast<std::uint8_t>(reason | 0x04);
           if (ax.enable_word[sig] == 1) stop_now = true;
           else stop_decel = true;
         }
       }
     }
+    if ((stop_now || stop_decel) && grp.conti) AbortPath(g, reason ? reason : 0x20);
     if (stop_now) {
       m = GroupMotion{};
       continue;
@@ -96,7 +105,10 @@ void Dsp::TickAxes() {
       m.profile.PlanStop(m.request.dec);
     }
     if (m.zero_length_ticks > 0) {
-      if (--m.zero_length_ticks == 0) m = GroupMotion{};
+      if (--m.zero_length_ticks == 0) {
+        m = GroupMotion{};
+        if (grp.conti) PathNext(g);
+      }
       continue;
     }
     const bool running = m.profile.Advance(dt);
@@ -117,7 +129,59 @@ void Dsp::TickAxes() {
     if (!m.stopping && !m.request.open_ended) {
       for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
     }
+    const double leftover = m.profile.Leftover();
     m = GroupMotion{};
+    if (!grp.conti) continue;
+    // The next segment starts in the same tick and takes the rest of it, so the path speed is continuous.
+    PathNext(g);
+    GroupMotion& next = grp.motion;
+    if (next.active && !next.pending && next.zero_length_ticks == 0 && leftover > 0) {
+      next.profile.Advance(leftover);
+      for (std::size_t i = 0; i < next.axes.size(); ++i) {
+        axes_[next.axes[i]].c = next.MemberPosition(i, next.s_offset + next.profile.Position());
+      }
+    }
+  }
+
+  // Hand wheel: pending pulses go out at most at the axis's MPG speed; limits, alarm and the emergency stop
+  // drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    ax.mpg_moving = false;
+    if (ax.mpg_pending == 0) continue;
+    const int sig = ax.mpg_pending > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    const bool blocked = estop || !(ax.mpg_word & 1) ||
+                         (((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+                         (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1));
+    if (blocked) {
+      ax.mpg_pending = 0;
+      continue;
+    }
+    const double room = ax.mpg_speed > 0 ? ax.mpg_speed * dt : std::fabs(ax.mpg_pending);
+    const double step = std::clamp(ax.mpg_pending, -room, room);
+    ax.c += step;
+    ax.mpg_pending -= step;
+    if (std::fabs(ax.mpg_pending) < 1e-9) ax.mpg_pending = 0;
+    ax.mpg_moving = true;
+  }
+
+  // Host direct values: spread evenly over the control period; limits, alarm and the emergency stop drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (ax.direct_ticks <= 0) continue;
+    const int sig = ax.direct_left > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    if (estop || (ax.direct_left != 0 && ((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+        (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1))) {
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      continue;
+    }
+    const double step = ax.direct_left / ax.direct_ticks;
+    ax.c += step;
+    ax.direct_left -= step;
+    --ax.direct_ticks;
   }
 
   for (int a = 0; a < kAxes; ++a) {
@@ -147,6 +211,39 @@ void Dsp::TickAxes() {
     ax.prev_speed = speed;
     ax.c_prev = ax.c;
     if (ax.mech_param[4] > 0 && std::fabs(ax.c - ax.x) > ax.mech_param[4]) ax.alarm_latched = true;
+    TickCompare(ax);
+  }
+}
+
+double Dsp::CompareSource(const AxisState& ax) const {
+  switch ((ax.cmp_config >> 4) & 0xF) {
+    case 1:
+      return ax.c + ax.cmd_offset;
+    case 2:
+      return (ax.pos_src == 1 ? ax.x : ax.c) + ax.pos_offset;
+    default:
+      return std::round(ax.x) + ax.enc_offset;
+  }
+}
+
+// Compare trigger: a crossing of the compare value in the pitch's direction (either when the pitch is 0)
+// asserts the output for one tick, counts, and advances the value by the pitch (pitch mode 1) or disarms.
+void Dsp::TickCompare(AxisState& ax) {
+  ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status & ~1u);
+  const double now = CompareSource(ax);
+  const double before = ax.cmp_prev;
+  ax.cmp_prev = now;
+  if (!(ax.cmp_status & 0x4000)) return;
+  const double v = ax.cmp_value;
+  const bool up = before < v && now >= v;
+  const bool down = before > v && now <= v;
+  if (!((ax.cmp_pitch >= 0 && up) || (ax.cmp_pitch <= 0 && down))) return;
+  ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status | 1);
+  ++ax.cmp_fired;
+  if (ax.cmp_config & 0x100) {
+    ax.cmp_value += ax.cmp_pitch;
+  } else {
+    ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status & ~0x4000u);
   }
 }
 
@@ -161,7 +258,11 @@ void Dsp::Publish() {
     if (groups_[g].held) held = static_cast<std::uint16_t>(held | (1u << g));
   }
   m.Write16(addr::kGroupState, held);
-  m.Write16(addr::kBusyGroups, 0);
+  std::uint16_t busy = 0;
+  for (int g = 0; g < kAxes; ++g) {
+    if (groups_[g].conti) busy = static_cast<std::uint16_t>(busy | (1u << g));
+  }
+  m.Write16(addr::kBusyGroups, busy);
   for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
   m.Write16(addr::kFpgaVersion, config_.fpga_version);
   m.Write16(addr::kBusSpeed, bus_speed_);
@@ -177,6 +278,7 @@ void Dsp::Publish() {
   m.Write16(addr::kLastCode, last_code_);
   m.Write16(addr::kLastRefusal, last_refusal_);
   m.Write16(addr::kExecutedCount, executed_);
+  m.Write16(addr::kHandWheel, hand_wheel_);
   m.WriteF32(addr::kDspTime, static_cast<float>(static_cast<double>(dsp_time_ns_ - boot_time_ns_) * 1e-9));
 
   for (int g = 0; g < kAxes; ++g) {
@@ -188,9 +290,18 @@ void Dsp::Publish() {
     }
     m.Write16(addr::Group(g, 12), grp.status1);
     m.Write16(addr::Group(g, 14), grp.status2);
-    m.Write16(addr::Group(g, 16), 0);
+    m.Write16(addr::Group(g, 16), static_cast<std::uint16_t>(std::min<std::size_t>(grp.path.size(), 0xFFFF)));
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
-    const std::uint16_t code = grp.motion.ShownCode();
+    std::uint16_t code = grp.motion.ShownCode();
+    if (grp.conti && (grp.motion.active || !grp.path.empty())) {
+      code = grp.held && (!grp.motion.active || grp.motion.pending) ? motion_code::kHeldPending : 6;
+    }
+    if (code == 0) {
+      for (int a : grp.members) {
+        if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output
+        if (axes_[a].direct_ticks > 0) code = 8;                          // a direct value in its period
+      }
+    }
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
     m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
     for (int a : grp.members) axes_[a].state_code = code;
@@ -217,6 +328,7 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 7), static_cast<float>(ax.enc_speed));
     m.WriteF32(addr::AxisDword(a, 8), static_cast<float>(ax.cmd_speed));
     m.WriteF32(addr::AxisDword(a, 9), static_cast<float>(ax.w));
+    m.WriteI32(addr::AxisDword(a, 10), ax.latched);
     m.WriteI32(addr::AxisDword(a, 11), ax.cmp_value);
     m.WriteI32(addr::AxisDword(a, 12), ax.cmp_fired);
     m.WriteI32(addr::AxisDword(a, 13), ax.ring_length);
@@ -247,7 +359,7 @@ void Dsp::Publish() {
     m.Write16(addr::AxisWord(a, 11), ax.input_logic);
     m.Write16(addr::AxisWord(a, 12), ax.home_mode);
     m.Write16(addr::AxisWord(a, 13), ax.mpg_word);
-    m.Write16(addr::AxisWord(a, 14), ax.latch_word);
+    m.Write16(addr::AxisWord(a, 14), static_cast<std::uint16_t>((ax.latch_word & 3) | (ax.latch_fifo.size() << 8)));
     m.Write16(addr::AxisWord(a, 15), ax.cmp_config);
     m.Write16(addr::AxisWord(a, 16), ax.speed_src);
     m.Write16(addr::AxisWord(a, 17), ax.pos_src);

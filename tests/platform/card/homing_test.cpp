@@ -134,3 +134,65 @@ TEST_F(Homing, RefusalsAndTheConfigurationCheck) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(HandWheel, AxisInMpgModeFollowsTheWheelAtItsSpeedLimit) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10AF, {0, 1})), 0xF829);  // before the card's MPG set-up
+  host.Post(host.CurrentSlot(), 0x1000, {});
+  host.PostNext(0x1006, {0x0E, 2});
+  host.PostNext(0x10AB, {0});
+  host.PostNext(0x10AC, {1, 1, 1, 1, 1});
+  const auto ratio = HostPort::FloatWords(2.0f);
+  const auto speed = HostPort::FloatWords(1.0f);  // x 2000 pulses/s
+  ASSERT_EQ(host.Flag(host.PostNext(0x10AF, {0, 1, ratio[0], ratio[1], speed[0], speed[1]})), 0);
+  EXPECT_EQ(host.Word(addr::AxisWord(0, 13)), 3);
+  EXPECT_EQ(host.Word(addr::Group(0, 20)), 0xFFFF);  // the wheel stands still: idle
+  test.HandWheelPulses(100);
+  test.Step();
+  EXPECT_EQ(host.Word(addr::Group(0, 20)), 7);
+  EXPECT_EQ(host.Word(addr::kHandWheel), 100);
+  test.Step(49);
+  EXPECT_NEAR(host.Float(addr::AxisDword(0, 20)), 100, 1e-3);  // 2 pulses per 1 ms period
+  test.Step(60);
+  EXPECT_EQ(host.Float(addr::AxisDword(0, 20)), 200.0f);
+  EXPECT_EQ(host.Word(addr::Group(0, 20)), 0xFFFF);
+  // A move for an axis in MPG mode is refused; mode 0 leaves MPG mode.
+  std::vector<std::uint16_t> p1 = {0, 0x6565};
+  for (float f : {0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 10.0f}) {
+    for (auto w : HostPort::FloatWords(f)) p1.push_back(w);
+  }
+  const int s = host.CurrentSlot();
+  host.Reserve(s);
+  host.Reserve(s + 1);
+  host.Post(s, 0x1095, p1);
+  host.Post(s + 1, 0x1096, {});
+  EXPECT_EQ(host.Flag(s), 0xF829);
+  host.Post(s, 0x1000, {});
+  host.Post(s + 1, 0x1000, {});
+  host.PostNext(0x10AF, {0, 0});
+  EXPECT_EQ(host.Word(addr::AxisWord(0, 13)), 2);
+}
+
+TEST(HandWheel, EmergencyStopDropsWheelPulses) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  host.PostNext(0x10AC, {1, 1, 1, 1, 1});
+  const auto ratio = HostPort::FloatWords(1.0f);
+  const auto speed = HostPort::FloatWords(0.5f);
+  host.PostNext(0x10AF, {1, 1, ratio[0], ratio[1], speed[0], speed[1]});
+  test.HandWheelPulses(1000);
+  test.Step(10);
+  test.SetEmergencyStop(true);
+  test.Step(100);
+  EXPECT_NEAR(host.Float(addr::AxisDword(1, 20)), 11, 1.01);
+  EXPECT_EQ(host.Word(addr::Group(1, 20)), 0xFFFF);
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -10,9 +10,22 @@
 #include <string>
 
 #include "operator/motion_api.h"
+#include "platform/card/pci_card.h"
+#include "platform/machine/card_models.h"
 #include "platform/machine/machine.h"
 
 namespace ro730::op::testing {
+
+// Boots the described cards with their DSP running in real time (the machine's own card model leaves the
+// DSP stopped for now, so no card would start). Call it before anything enumerates the cards.
+inline bool UseRunningCards() {
+  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
+    auto device = std::make_shared<card::PciCard>(machine::CardConfigFromDescription(description));
+    device->StartRunner();
+    return device;
+  });
+  return true;
+}
 
 // Writes `description` into the test's scratch folder and names it as the machine to boot. Call it before
 // anything enumerates the cards (a static initialiser of the test program).
@@ -24,7 +37,7 @@ inline bool UseMachine(const char* file_name, const std::string& description) {
   std::ofstream(file) << description;
   setenv("RO730_MACHINE", file.c_str(), 1);
   setenv("RO730_WINDIR", (folder / "windows").c_str(), 1);
-  return true;
+  return UseRunningCards();
 }
 
 // The library bound, and the reason when the machine did not start any card ("" when it did).
@@ -36,6 +49,17 @@ inline std::string StackProblem() {
   std::string why = "no simulated card started";
   for (const std::string& line : report.problems) why += "; " + line;
   return why;
+}
+
+// StackProblem(), or why `card` cannot be opened and closed again ("" when it can).
+inline std::string OpenProblem(std::uint8_t card) {
+  std::string problem = StackProblem();
+  if (!problem.empty()) return problem;
+  MotionApi& api = LibraryApi();
+  const std::int16_t opened = api.ro730_open(card);
+  if (opened != SUCCESS_NO_ERROR) return "ro730_open(" + std::to_string(card) + ") answers " + std::to_string(opened);
+  api.ro730_close(card);
+  return {};
 }
 
 }  // namespace ro730::op::testing

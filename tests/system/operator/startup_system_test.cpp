@@ -15,11 +15,13 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr char kProgram[] = "/opt/ro730/bin/RO730_Virud";
+const bool kMachine = testing::UseRunningCards();
 
 class StartupSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string problem = testing::StackProblem();
+    ASSERT_TRUE(kMachine);
+    const std::string problem = testing::OpenProblem(0);
     if (!problem.empty()) GTEST_SKIP() << "the simulated stack is not ready: " << problem;
   }
   os::RecordingMessageBoxService boxes_;

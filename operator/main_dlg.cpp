@@ -48,6 +48,8 @@ void SetMainWindow(CMainDlg* dialog) { g_main_window = dialog; }
 CMainDlg::CMainDlg(MotionApi& api, int card_count, const std::uint8_t present[kCardSlots], PageRunner& pages,
                    QWidget* parent)
     : Dialog(MainTemplate(), parent), store_(api), pages_(pages), card_count_(card_count) {
+  // A modal frame with caption, system menu and close box; no minimise or maximise box.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BindHandlers(kHandlers);
   store_.InitCards(card_count, present);
 }

@@ -2,7 +2,8 @@
 //
 // Contract: CardConfigFromDescription() maps every described property the card model knows (identity,
 // versions, interrupt line, time scale, mailbox service, axis switch positions and power-up faults); the rest of
-// the description stays with the kernel's bus options. MakeSimulatedCard() is the machine's default card factory.
+// the description stays with the kernel's bus options. MakeSimulatedCard() is the machine's default card factory;
+// the card it makes is already running (its DSP steps by itself).
 #pragma once
 
 #include <memory>

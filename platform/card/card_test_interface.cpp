@@ -62,6 +62,14 @@ void CardTestInterface::RaiseInterrupt(std::int16_t cause, const std::array<std:
   WithDsp([&](Dsp& d) { d.RaiseInterrupt({cause, detail}); });
 }
 
+void CardTestInterface::RequestNop() {
+  WithDsp([](Dsp& d) { d.RequestNop(); });
+}
+
+void CardTestInterface::InjectGroupEvent(int group, std::uint8_t reason) {
+  WithDsp([&](Dsp& d) { d.InjectGroupEvent(group, reason); });
+}
+
 void CardTestInterface::RaiseSecondSource() {
   std::lock_guard<std::mutex> lock(card_.mutex_);
   card_.second_pending_ = true;
@@ -95,6 +103,10 @@ void CardTestInterface::SetAxisAlarm(int axis, bool active) {
 
 void CardTestInterface::SetServoReady(int axis, bool ready) {
   WithDsp([&](Dsp& d) { d.Axis(axis).inputs.servo_ready = ready; });
+}
+
+void CardTestInterface::HandWheelPulses(int pulses) {
+  WithDsp([&](Dsp& d) { d.HandWheel(pulses); });
 }
 
 void CardTestInterface::SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home) {

@@ -41,6 +41,8 @@ class CardTestInterface {
   void RefuseCode(std::optional<std::uint16_t> code, int count, std::uint16_t result);
   void RaiseInterrupt(std::int16_t cause, const std::array<std::uint16_t, 6>& detail);
   void RaiseSecondSource();
+  void RequestNop();                                  // 0xF82D for the DSP's current slot
+  void InjectGroupEvent(int group, std::uint8_t reason);  // 892/894 bit 0, reason in 894's high byte, cause 1
   void SetRemoved(bool removed);
 
   // Inputs.
@@ -48,6 +50,7 @@ class CardTestInterface {
   void SetGeneralInput(int channel, bool on);  // channels 0..14
   void SetAxisAlarm(int axis, bool active);
   void SetServoReady(int axis, bool ready);
+  void HandWheelPulses(int pulses);
   void SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home);
 
   int GuestErrors();

@@ -217,6 +217,8 @@ struct Commands {
   static int MpgConfigB(Dsp& d, Command& c) {
     if (c.p[3] > 1 || c.p[4] > 2) return result::kNotAllowed;
     d.mpg_configured_ = true;
+    d.mpg_gain_code_ = c.p[3];
+    d.mpg_axis_code_ = c.p[4];
     for (AxisState& ax : d.axes_) ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word | 2);
     return result::kOk;
   }
@@ -226,10 +228,24 @@ struct Commands {
       if (ax.state_code != 0) return result::kAxisInUse;
       if (!d.mpg_configured_) return result::kNotAllowed;
       if (d.global_inputs_ & 0x8000) return result::kInhibitEmg;
+      const float ratio = c.F(2), speed = c.F(4);
+      if (!std::isfinite(ratio) || !std::isfinite(speed) || speed < 0) return result::kSpeedValue;
       ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word | 1);
+      ax.mpg_ratio = ratio;
+      ax.mpg_speed = speed * 2000.0;  // the host sends the speed divided by 2000
     } else {
       ax.mpg_word = static_cast<std::uint16_t>(ax.mpg_word & ~1u);
+      ax.mpg_pending = 0;
     }
+    return result::kOk;
+  }
+
+  static int MpgAxisMask(Dsp& d, Command& c) {
+    d.mpg_axis_mask_ = c.p[0];
+    return result::kOk;
+  }
+  static int MpgGain(Dsp& d, Command& c) {
+    d.mpg_gain_ = c.p[0];
     return result::kOk;
   }
 
@@ -263,6 +279,51 @@ struct Commands {
     d.mem_.Write16(SlotWordAddr(c.slot, 1), 0);
     d.mem_.WriteI32(SlotWordAddr(c.slot, 2), enc);
     for (int i = 4; i < 14; ++i) d.mem_.Write16(SlotWordAddr(c.slot, i), 0);
+    return result::kOk;
+  }
+
+  // --- Host-side direct control -------------------------------------------------------------------
+  static int TicksPerControlPeriod(const Dsp& d) { return std::max<int>(d.ctrl_mult_, 1); }
+  static int DirectDda(Dsp& d, Command& c) {
+    AxisState& ax = d.axes_[c.p[0]];
+    if (ax.ctrl_mode != 11) return result::kControlMode;
+    ax.direct_left = static_cast<std::int16_t>(c.p[1]);  // a newer value replaces what is left
+    ax.direct_ticks = TicksPerControlPeriod(d);
+    return result::kOk;
+  }
+  static std::int32_t RealValue(const Command& c, int axis) { return c.I(1 + 2 * axis); }
+  static int SetCurrentRealPos(Dsp& d, Command& c) {
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if ((c.p[0] >> a & 1) && d.axes_[a].state_code != 0) return result::kAxisInUse;
+    }
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      AxisState& ax = d.axes_[a];
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      ax.cmd_offset = RealValue(c, a) - ax.c;
+    }
+    return result::kOk;
+  }
+  static int SetTargetRealPos(Dsp& d, Command& c) {
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if ((c.p[0] >> a & 1) && d.axes_[a].ctrl_mode != 21) return result::kControlMode;
+    }
+    for (int a = 0; a < d.AxisCount(); ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      AxisState& ax = d.axes_[a];
+      ax.direct_left = (RealValue(c, a) - ax.cmd_offset) - ax.c;
+      ax.direct_ticks = TicksPerControlPeriod(d);
+      ax.target = RealValue(c, a);
+    }
+    return result::kOk;
+  }
+  static int StopRealAxes(Dsp& d, Command& c) {
+    for (int a = 0; a < kAxes; ++a) {
+      if (!(c.p[0] >> a & 1)) continue;
+      d.axes_[a].direct_left = 0;
+      d.axes_[a].direct_ticks = 0;
+    }
     return result::kOk;
   }
 
@@ -330,6 +391,8 @@ const CommandEntry kTable[] = {
     {0x1061, "DSP_CMD_DIVOD_1061", false, &Commands::StoreOnly},
     {0x1062, "DSP_CMD_SET_DIVOD_DO", false, &Commands::SetBusOutput},
     {0x1063, "DSP_CMD_SET_DIVOD_SPEED", false, &Commands::SetBusSpeed},
+    {0x1072, "DSP_CMD_SET_HOME_CFG", true, &HomingCommands::SetHomeConfig},
+    {0x1073, "DSP_CMD_HOME_START", true, &HomingCommands::HomeStart},
     {0x1086, "DSP_CMD_T_CHANGE_V", true, &MoveCommands::ChangeSpeed},
     {0x1087, "DSP_CMD_CHANGE_P", true, &MoveCommands::ChangePosition},
     {0x1091, "DSP_CMD_ABS_MOVE", true, &MoveCommands::LineMove},
@@ -347,13 +410,17 @@ const CommandEntry kTable[] = {
     {0x10AA, "DSP_CMD_MPG_10AA", false, &Commands::StoreOnly},
     {0x10AB, "DSP_CMD_MPG_CONFIG_A", false, &Commands::StoreOnly},
     {0x10AC, "DSP_CMD_MPG_CONFIG_B", false, &Commands::MpgConfigB},
-    {0x10AD, "DSP_CMD_MPG_CONFIG_C", false, &Commands::StoreOnly},
-    {0x10AE, "DSP_CMD_MPG_CONFIG_D", false, &Commands::StoreOnly},
+    {0x10AD, "DSP_CMD_MPG_CONFIG_C", false, &Commands::MpgAxisMask},
+    {0x10AE, "DSP_CMD_MPG_CONFIG_D", false, &Commands::MpgGain},
     {0x10AF, "DSP_CMD_SET_MPG", true, &Commands::SetMpg},
     {0x10E2, "DSP_CMD_DRV_HOLD", false, &MoveCommands::Hold},
     {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},
     {0x10E4, "DSP_CMD_STOP_MODE0", false, &MoveCommands::StopDecelerating},
     {0x10E5, "DSP_CMD_STOP_MODE1", false, &MoveCommands::StopImmediate},
+    {0x10E9, "DSP_CMD_DIRECT_DDA", true, &Commands::DirectDda},
+    {0x10EA, "DSP_CMD_SET_CURRENT_REAL_POS", false, &Commands::SetCurrentRealPos},
+    {0x10EB, "DSP_CMD_SET_TARGET_REAL_POS", false, &Commands::SetTargetRealPos},
+    {0x10EC, "DSP_CMD_STOP_REAL_AXES", false, &Commands::StopRealAxes},
     {0x10ED, "DSP_CMD_SET_CTRL_PERIOD_MULT", false, &Commands::SetCtrlPeriodMult},
     {0x10EE, "DSP_CMD_SET_BLENDING_LENGTH", true, &Commands::SetBlending},
 };

@@ -79,6 +79,9 @@ void Dsp::PowerUpImage() {
   general_outputs_ = 0;
   output_image_ = {};
   mpg_configured_ = false;
+  mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
+  mpg_gain_ = 1;
+  hand_wheel_ = 0;
   int_factor_suspended_ = false;
   period_counter_ = config_.period_counter_start;
   ticks_in_period_ = 0;
@@ -126,6 +129,11 @@ void Dsp::Step() {
     alive_ = static_cast<std::uint16_t>(alive_ + std::max<std::int64_t>(1, period / kAliveStepNs));
   }
   TickAxes();
+  // Input events: an enabled general input 0..10 that turns on raises cause 2.
+  const std::uint16_t on = static_cast<std::uint16_t>(~global_inputs_ & 0x07FF);
+  const std::uint16_t rising = static_cast<std::uint16_t>(on & ~inputs_on_ & int_factor_);
+  inputs_on_ = on;
+  if (rising && !int_factor_suspended_) RaiseInterrupt({2, {0x0002, rising, on, 0, 0, 0}});
   Publish();
   RaiseNext();
   WatchdogCheck();
@@ -300,6 +308,38 @@ int Dsp::Execute(Command& cmd) {
   if (!entry) return result::kUnknownCommand;
   if (entry->axis_word && cmd.p[0] >= config_.axis_count) return result::kNotAllowed;
   return entry->run(*this, cmd);
+}
+
+void Dsp::RequestNop() {
+  const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
+  RaiseInterrupt({0, {0xF82D, static_cast<std::uint16_t>(p), mem_.Read16(SlotFlagAddr(p)), mem_.Read16(SlotAddr(p)),
+                      0, 0}});
+}
+
+void Dsp::InjectGroupEvent(int g, std::uint8_t reason) {
+  if (g < 0 || g >= kAxes) return;
+  groups_[g].status1 = static_cast<std::uint16_t>(groups_[g].status1 | 1);
+  groups_[g].status2 = static_cast<std::uint16_t>(1 | (reason << 8));
+  Publish();
+  RaiseInterrupt({1, {0x0001, static_cast<std::uint16_t>(1u << g), reason, 0, 0, 0}});
+}
+
+void Dsp::HandWheel(int pulses) {
+  hand_wheel_ = static_cast<std::uint16_t>(hand_wheel_ + pulses);
+  if (global_inputs_ & 0x8000) return;
+  const double gain = mpg_gain_code_ == 0 ? mpg_gain_ : 1.0;
+  int lowest = -1;
+  for (int a = 0; a < kAxes; ++a) {
+    if ((axes_[a].mpg_word & 1) && lowest < 0) lowest = a;
+  }
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (!(ax.mpg_word & 1)) continue;
+    const bool selected = mpg_axis_code_ == 0 ? ((mpg_axis_mask_ >> a) & 1) != 0
+                          : mpg_axis_code_ == 2 ? a == lowest
+                                                : true;
+    if (selected) ax.mpg_pending += pulses * gain * ax.mpg_ratio;
+  }
 }
 
 void Dsp::DissolveGroup(int g, bool report) {

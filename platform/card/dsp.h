@@ -82,7 +82,7 @@ struct AxisInputs {
 struct AxisState {
   AxisConfig mech;             // switch positions and plant constant
   // Mechanical command c, plant x and velocity w (pulses, pulses per tick), servo loop memory.
-  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0;
+  double c = 0, x = 0, w = 0, c_prev = 0, e_prev = 0, sum = 0, x_prev = 0;
   double cmd_offset = 0, enc_offset = 0, pos_offset = 0;
   double cmd_speed = 0, enc_speed = 0, accel = 0, prev_speed = 0;
   std::int32_t target = 0;     // 1028, command frame
@@ -94,9 +94,16 @@ struct AxisState {
   std::uint16_t softlimit_mode = 0, softlimit_source = 1, softlimit_reached = 0;  // 1806
   float softlimit_minus = 0, softlimit_plus = 0;  // 1080, 1116
   std::uint16_t home_mode = 0;         // 1816
+  bool home_near = false, home_home = false, home_offset_move = false;
+  std::uint16_t home_index = 0;
   float home_offset = 0;
   std::uint16_t homing_step = 0;       // 1792
   std::uint16_t mpg_word = 0;          // 1818
+  double mpg_ratio = 0, mpg_speed = 0; // pulses per wheel pulse (before the gain), pulses/s
+  double mpg_pending = 0;              // pulses still to output
+  bool mpg_moving = false;
+  double direct_left = 0;              // host direct value still to output in this control period
+  int direct_ticks = 0;
   std::uint16_t latch_word = 0;        // 1820
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
@@ -170,10 +177,16 @@ class Dsp {
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
   void Publish();
+  // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
+  void RequestNop();
+  void InjectGroupEvent(int g, std::uint8_t reason);
+  // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
+  void HandWheel(int pulses);
 
  private:
   friend struct Commands;
   friend struct MoveCommands;
+  friend struct HomingCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -185,6 +198,11 @@ class Dsp {
   void TickAxes();
   void UpdateGroupWords();
   void WatchdogCheck();
+
+  // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
+  void HomingTick(int g);
+  void HomingPhaseEnded(int g);
+  void HomingSearch(int g, double speed, double dir);
 
   // Groups.
   void DissolveGroup(int g, bool report);
@@ -210,7 +228,10 @@ class Dsp {
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
   bool mpg_configured_ = false;
+  std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
+  std::uint16_t hand_wheel_ = 0;
   bool int_factor_suspended_ = false;
+  std::uint16_t inputs_on_ = 0;  // general inputs 0..10 on at the last tick
 
   // Interrupts.
   bool irq_pending_ = false;

@@ -47,6 +47,14 @@ void Dsp::TickAxes() {
     GroupState& grp = groups_[g];
     GroupMotion& m = grp.motion;
     if (!m.active || m.pending) continue;
+    if (m.code == motion_code::kHoming) {
+      if (estop) {
+        m = GroupMotion{};
+        continue;
+      }
+      HomingTick(g);
+      if (!m.active) continue;
+    }
     // Safety: emergency stop, alarm and servo ready stop at once; a limit in the direction of travel stops
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
@@ -69,6 +77,7 @@ void Dsp::TickAxes() {
       if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
       if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
+        if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
         const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
         const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
@@ -96,6 +105,10 @@ void Dsp::TickAxes() {
       axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
     }
     if (running) continue;
+    if (m.code == motion_code::kHoming && !m.stopping) {
+      HomingPhaseEnded(g);
+      continue;
+    }
     if (m.holding) {
       m.holding = false;
       m.pending = true;  // stands still with its remainder until drive start
@@ -105,6 +118,47 @@ void Dsp::TickAxes() {
       for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
     }
     m = GroupMotion{};
+  }
+
+  // Hand wheel: pending pulses go out at most at the axis's MPG speed; limits, alarm and the emergency stop
+  // drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    ax.mpg_moving = false;
+    if (ax.mpg_pending == 0) continue;
+    const int sig = ax.mpg_pending > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    const bool blocked = estop || !(ax.mpg_word & 1) ||
+                         (((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+                         (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1));
+    if (blocked) {
+      ax.mpg_pending = 0;
+      continue;
+    }
+    const double room = ax.mpg_speed > 0 ? ax.mpg_speed * dt : std::fabs(ax.mpg_pending);
+    const double step = std::clamp(ax.mpg_pending, -room, room);
+    ax.c += step;
+    ax.mpg_pending -= step;
+    if (std::fabs(ax.mpg_pending) < 1e-9) ax.mpg_pending = 0;
+    ax.mpg_moving = true;
+  }
+
+  // Host direct values: spread evenly over the control period; limits, alarm and the emergency stop drop them.
+  for (int a = 0; a < kAxes; ++a) {
+    AxisState& ax = axes_[a];
+    if (ax.direct_ticks <= 0) continue;
+    const int sig = ax.direct_left > 0 ? kSigPlusLimit : kSigMinusLimit;
+    const std::uint16_t active = ActiveSignals(ax, true);
+    if (estop || (ax.direct_left != 0 && ((ax.input_enable >> sig) & 1) && ((active >> sig) & 1)) ||
+        (((ax.input_enable >> kSigAlarm) & 1) && ((active >> kSigAlarm) & 1))) {
+      ax.direct_left = 0;
+      ax.direct_ticks = 0;
+      continue;
+    }
+    const double step = ax.direct_left / ax.direct_ticks;
+    ax.c += step;
+    ax.direct_left -= step;
+    --ax.direct_ticks;
   }
 
   for (int a = 0; a < kAxes; ++a) {
@@ -124,6 +178,7 @@ void Dsp::TickAxes() {
       const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);
       ax.w += (u - ax.w) / tau;
     }
+    ax.x_prev = ax.x;
     ax.x += ax.w;
     ax.e_prev = e;
     ax.cmd_speed = (ax.c - ax.c_prev) / dt;
@@ -163,6 +218,7 @@ void Dsp::Publish() {
   m.Write16(addr::kLastCode, last_code_);
   m.Write16(addr::kLastRefusal, last_refusal_);
   m.Write16(addr::kExecutedCount, executed_);
+  m.Write16(addr::kHandWheel, hand_wheel_);
   m.WriteF32(addr::kDspTime, static_cast<float>(static_cast<double>(dsp_time_ns_ - boot_time_ns_) * 1e-9));
 
   for (int g = 0; g < kAxes; ++g) {
@@ -176,7 +232,13 @@ void Dsp::Publish() {
     m.Write16(addr::Group(g, 14), grp.status2);
     m.Write16(addr::Group(g, 16), 0);
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
-    const std::uint16_t code = grp.motion.ShownCode();
+    std::uint16_t code = grp.motion.ShownCode();
+    if (code == 0) {
+      for (int a : grp.members) {
+        if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output
+        if (axes_[a].direct_ticks > 0) code = 8;                          // a direct value in its period
+      }
+    }
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);
     m.Write16(addr::Group(g, 22), static_cast<std::uint16_t>(grp.members.size()));
     for (int a : grp.members) axes_[a].state_code = code;

@@ -73,6 +73,19 @@ inline constexpr std::uint16_t kHeldPending = 9;
 inline constexpr std::uint16_t kStopping = 10;
 }  // namespace motion_code
 
+// Homing of one axis (its group's only member): the recipe's steps as phases.
+struct Homing {
+  enum Phase { kNearSearch = 1, kHomeSearch = 2, kIndexSearch = 3, kOffsetMove = 4, kStop = 10, kLeaveHome = 11 };
+  int phase = 0;
+  double dir = 1;             // search direction, +1 or -1
+  double vs = 0, drive_speed = 0, home_speed = 0, acc = 0, dec = 0;
+  bool near_step = false, home_step = false, offset_step = false;
+  std::uint16_t index_code = 0;
+  double offset = 0;
+  double zero = 0;            // mechanical zero point
+  int reversals = 0;
+};
+
 // The motion of one group: a profile along a straight path from `start` toward `end` with direction `unit`
 // (mechanical frame, one entry per member in member order). A velocity move has an open-ended profile.
 struct GroupMotion {
@@ -92,6 +105,7 @@ struct GroupMotion {
   // linearly with the swept angle by dz.
   double path_length = 0;  // whole path; the profile runs from s_offset (after a hold) to path_length
   double s_offset = 0;
+  Homing homing;
   bool curved = false;
   double cx = 0, cy = 0, theta0 = 0, sweep = 0, r0 = 0, r1 = 0, dz = 0;
 

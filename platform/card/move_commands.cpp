@@ -113,6 +113,9 @@ int MoveCommands::LineMove(Dsp& d, Command& c) {
     if (rc) return rc;
   }
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  for (int a : axes) {
+    if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
+  }
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
   for (std::size_t i = 0; i < axes.size(); ++i) {
@@ -131,6 +134,7 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
   if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
   if (int rc = Inhibit(d, axes[0], dir)) return rc;
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (d.Axis(axes[0]).mpg_word & 1) return result::kNotAllowed;
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
   r.open_ended = true;
@@ -168,6 +172,9 @@ int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>
     if (int rc = Inhibit(d, a, 0)) return rc;
   }
   if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  for (int a : *axes) {
+    if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
+  }
   return Speeds(c, r);
 }
 
@@ -348,6 +355,77 @@ int MoveCommands::HelixMove(Dsp& d, Command& c) {
     a.target = static_cast<std::int32_t>(std::lround(m.end[i] + a.cmd_offset));
   }
   return BeginCurved(d, c.p[0], motion_code::kHelix, std::move(m), r);
+}
+
+}  // namespace ro730::card
+
+namespace ro730::card {
+
+int HomingCommands::SetHomeConfig(Dsp& d, Command& c) {
+  AxisState& ax = d.axes_[c.p[0]];
+  const std::uint16_t index = c.p[3];
+  if (index != 0 && index != 1 && index != 0xFF && index != 0x20) return result::kNotAllowed;
+  if (ax.state_code == motion_code::kHoming) return result::kHomingInProgress;
+  const float offset = c.F(6);
+  if (!std::isfinite(offset)) return result::kNotAllowed;
+  ax.home_near = c.p[1] & 1;
+  ax.home_home = c.p[2] & 1;
+  ax.home_index = index;
+  ax.home_offset_move = c.p[4] & 1;
+  ax.home_offset = offset;
+  const std::uint16_t index_bits = index == 1 ? 0x10 : index == 0xFF ? 0x30 : index == 0x20 ? 0x20 : 0;
+  ax.home_mode = static_cast<std::uint16_t>((ax.home_near ? 1 : 0) | (ax.home_home ? 4 : 0) | index_bits |
+                                            (ax.home_offset_move ? 0x40 : 0));
+  return result::kOk;
+}
+
+int HomingCommands::HomeStart(Dsp& d, Command& c) {
+  const int a = c.p[0];
+  AxisState& ax = d.axes_[a];
+  if (d.global_inputs_ & 0x8000) return result::kInhibitEmg;
+  if (int rc = Inhibit(d, a, 0)) return rc;
+  if (ax.state_code == motion_code::kHoming) return result::kHomingInProgress;
+  if (ax.state_code != 0) return result::kAxisInUse;
+  if (ax.group != a || d.groups_[a].members.size() != 1) return result::kNotAllowed;
+  const float vs = c.F(2), vm = c.F(4), vh = c.F(6), acc = c.F(8), dec = c.F(10), dir = c.F(12);
+  for (float v : {vs, vm, vh, acc, dec}) {
+    if (!std::isfinite(v) || v < 0) return result::kSpeedValue;
+  }
+  if (vm == 0 || vh == 0 || !std::isfinite(dir)) return result::kSpeedValue;
+
+  GroupMotion m;
+  m.active = true;
+  m.code = motion_code::kHoming;
+  m.axes = {a};
+  m.start = {ax.c};
+  m.end = {ax.c};
+  m.unit = {1.0};
+  Homing& h = m.homing;
+  h.vs = vs;
+  h.drive_speed = std::min<double>(vm, ax.mech_param[0]);
+  h.home_speed = std::min<double>(vh, ax.mech_param[0]);
+  h.acc = acc;
+  h.dec = dec;
+  h.near_step = ax.home_near;
+  h.home_step = ax.home_home;
+  h.index_code = ax.home_index;
+  h.offset_step = ax.home_offset_move;
+  h.offset = ax.home_offset;
+  h.dir = dir < 0 ? -1.0 : 1.0;
+  d.groups_[a].motion = std::move(m);
+  GroupMotion& gm = d.groups_[a].motion;
+  if (h.near_step || h.home_step || h.index_code) {
+    const bool near = gm.homing.near_step;
+    gm.homing.phase = near ? Homing::kNearSearch : gm.homing.home_step ? Homing::kHomeSearch : Homing::kIndexSearch;
+    ax.homing_step = static_cast<std::uint16_t>(gm.homing.phase);
+    d.HomingSearch(a, near ? gm.homing.drive_speed : gm.homing.home_speed, gm.homing.dir);
+  } else {
+    gm.homing.zero = ax.c;  // the present position becomes the zero point
+    gm.homing.phase = Homing::kStop;
+    ax.homing_step = 0;
+  }
+  ax.state_code = motion_code::kHoming;
+  return result::kOk;
 }
 
 }  // namespace ro730::card

@@ -21,3 +21,12 @@ struct MoveCommands {
 };
 
 }  // namespace ro730::card
+
+namespace ro730::card {
+
+struct HomingCommands {
+  static int SetHomeConfig(Dsp& d, Command& c);  // 0x1072
+  static int HomeStart(Dsp& d, Command& c);      // 0x1073
+};
+
+}  // namespace ro730::card

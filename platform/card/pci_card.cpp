@@ -268,9 +268,9 @@ void PciCard::StopRunner() {
   if (gate_) {
     vclock_->RemoveListener(listener_id_);
     vclock_ = nullptr;
-    std::lock_guard<std::mutex> lock(gate_->mutex);
-    gate_->card = nullptr;
-    gate_.reset();
+    std::shared_ptr<Gate> gate = std::move(gate_);  // keeps the gate's mutex alive while it is held
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->card = nullptr;
   }
   if (runner_token_) {
     RealTimeRunner::Instance().Remove(runner_token_);

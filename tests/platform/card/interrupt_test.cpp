@@ -95,3 +95,53 @@ TEST_F(Interrupts, RemovedCardDropsItsLine) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST_F(Interrupts, EnabledGeneralInputTurningOnRaisesAnInputEvent) {
+  host_.SetReg(reg::kIntEnable, 1);
+  host_.PostNext(0x1053, {0xFD, 0x0005});  // inputs 0 and 2
+  test_.SetGeneralInput(1, true);          // not enabled
+  test_.Step();
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+  EXPECT_EQ(host_.Word(addr::kIntStatus), 0x0002);
+  test_.SetGeneralInput(2, true);
+  test_.Step();
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0x01);
+  EXPECT_EQ(host_.Word(addr::kIntCause), 2);
+  EXPECT_EQ(host_.Word(addr::kIntDetail), 0x0002);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 2), 0x0004);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 4), 0x0006);
+  host_.SetWord(addr::kIntCause, 0);
+  test_.Step(3);  // a level, not an edge: no repeat
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+}
+
+TEST_F(Interrupts, PreparedFactorSuspendsInputEvents) {
+  host_.PostNext(0x1053, {0xFD, 0x0001});
+  host_.PostNext(0x1051, {});
+  test_.SetGeneralInput(0, true);
+  test_.Step();
+  EXPECT_EQ(host_.Reg(reg::kIntStatus), 0);
+}
+
+TEST_F(Interrupts, NopRequestNamesTheCurrentSlot) {
+  host_.PostNext(0x1000, {});
+  host_.Reserve(1);
+  test_.RequestNop();
+  EXPECT_EQ(host_.Word(addr::kIntDetail), 0xF82D);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 2), 1);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 4), 0x8002);
+}
+
+TEST_F(Interrupts, InjectedGroupEventSetsBothStatusWords) {
+  test_.InjectGroupEvent(3, 0x04);
+  EXPECT_EQ(host_.Word(addr::Group(3, 12)) & 1, 1);
+  EXPECT_EQ(host_.Word(addr::Group(3, 14)), 0x0401);
+  EXPECT_EQ(host_.Word(addr::kIntCause), 1);
+  EXPECT_EQ(host_.Word(addr::kIntDetail + 2), 0x0008);
+}
+
+}  // namespace
+}  // namespace ro730::card

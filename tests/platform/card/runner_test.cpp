@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/card/card_test_interface.h"
 #include "platform/kernel/clock.h"
 #include "tests/platform/card/host_port.h"
@@ -61,6 +64,41 @@ TEST(Runner, PeriodCounterWraps) {
   HostPort host(*card);
   test.Step(3);
   EXPECT_EQ(host.Word(addr::kPeriodCounter), 1);
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+// The host's port accesses and the real-time runner share the card's state under its one lock.
+TEST(Runner, HostAccessesInterleaveWithARealTimeRunner) {
+  CardConfig config;
+  config.time_scale = 20.0;  // many periods while the host works
+  auto card = MakeCard(config);
+  HostPort host(*card);
+  card->StartRunner();
+  std::atomic<bool> done{false};
+  // A second thread polls registers (the page register belongs to the host's one synchronised path).
+  std::thread reader([&] {
+    while (!done.load()) {
+      (void)card->PortRead16(0, reg::kDspReady);
+      (void)card->PortRead16(0, reg::kIntStatus);
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 300 && failures == 0; ++i) {
+    const int slot = host.PostNext(0x1000, {static_cast<std::uint16_t>(i)});
+    if (host.Flag(slot) != 0) ++failures;
+  }
+  EXPECT_EQ(failures, 0);
+  done = true;
+  reader.join();
+  card->StopRunner();
+  const std::uint16_t counter = host.Word(addr::kPeriodCounter);
+  card->StopRunner();  // twice is harmless
+  EXPECT_EQ(host.Word(addr::kPeriodCounter), counter);
 }
 
 }  // namespace

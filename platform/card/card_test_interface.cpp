@@ -105,6 +105,10 @@ void CardTestInterface::SetServoReady(int axis, bool ready) {
   WithDsp([&](Dsp& d) { d.Axis(axis).inputs.servo_ready = ready; });
 }
 
+void CardTestInterface::LatchEdge(int axis) {
+  WithDsp([&](Dsp& d) { d.LatchEdge(axis); });
+}
+
 void CardTestInterface::HandWheelPulses(int pulses) {
   WithDsp([&](Dsp& d) { d.HandWheel(pulses); });
 }

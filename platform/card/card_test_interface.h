@@ -51,6 +51,7 @@ class CardTestInterface {
   void SetAxisAlarm(int axis, bool active);
   void SetServoReady(int axis, bool ready);
   void HandWheelPulses(int pulses);
+  void LatchEdge(int axis);
   void SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home);
 
   int GuestErrors();

@@ -265,6 +265,7 @@ struct Commands {
     ax.cmp_config = static_cast<std::uint16_t>((ax.cmp_config & 0x100) | (c.p[1] ? 1 : 0) | ((c.p[2] & 1) << 1) |
                                                ((c.p[3] & 0xF) << 4));
     ax.cmp_status = c.p[1] ? 0x4000 : 0;
+    ax.cmp_prev = d.CompareSource(ax);
     return result::kOk;
   }
   static int LatchConfig(Dsp& d, Command& c) {
@@ -272,13 +273,18 @@ struct Commands {
     ax.latch_word = static_cast<std::uint16_t>((c.p[1] ? 1 : 0) | ((c.p[2] & 1) << 1));
     return result::kOk;
   }
-  // Hands the latch buffer over in the slot's words (no latch edges are modelled yet: the count is 0 and
-  // value 1 is the encoder counter).
+  // Hands the latch FIFO over in the slot's words and empties it: P1 count, P2-P3 the newest latched
+  // counter (no data-buffer stream runs), P4.. up to five latched counters as f32, oldest first.
   static int BufferLatch(Dsp& d, Command& c) {
-    const std::int32_t enc = d.mem_.ReadI32(addr::AxisDword(c.p[0], 0));
-    d.mem_.Write16(SlotWordAddr(c.slot, 1), 0);
-    d.mem_.WriteI32(SlotWordAddr(c.slot, 2), enc);
-    for (int i = 4; i < 14; ++i) d.mem_.Write16(SlotWordAddr(c.slot, i), 0);
+    AxisState& ax = d.axes_[c.p[0]];
+    const int count = static_cast<int>(ax.latch_fifo.size());
+    d.mem_.Write16(SlotWordAddr(c.slot, 1), static_cast<std::uint16_t>(count));
+    d.mem_.WriteI32(SlotWordAddr(c.slot, 2), count ? ax.latch_fifo.back() : ax.latched);
+    for (int i = 0; i < 5; ++i) {
+      const float v = i < count ? static_cast<float>(ax.latch_fifo[static_cast<std::size_t>(i)]) : 0.0f;
+      d.mem_.WriteF32(SlotWordAddr(c.slot, 4 + 2 * i), v);
+    }
+    ax.latch_fifo.clear();
     return result::kOk;
   }
 

@@ -310,6 +310,20 @@ int Dsp::Execute(Command& cmd) {
   return entry->run(*this, cmd);
 }
 
+void Dsp::LatchEdge(int axis) {
+  if (axis < 0 || axis >= kAxes) return;
+  AxisState& ax = axes_[axis];
+  if (!(ax.latch_word & 1)) return;
+  double enc = std::round(ax.x) + ax.enc_offset;
+  if (ax.ring_length >= 2) {
+    enc = std::fmod(enc, static_cast<double>(ax.ring_length));
+    if (enc < 0) enc += ax.ring_length;
+  }
+  ax.latched = static_cast<std::int32_t>(enc);
+  ax.latch_fifo.push_back(ax.latched);
+  if (ax.latch_fifo.size() > 5) ax.latch_fifo.pop_front();
+}
+
 void Dsp::RequestNop() {
   const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
   RaiseInterrupt({0, {0xF82D, static_cast<std::uint16_t>(p), mem_.Read16(SlotFlagAddr(p)), mem_.Read16(SlotAddr(p)),

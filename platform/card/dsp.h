@@ -108,6 +108,9 @@ struct AxisState {
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
   std::int16_t cmp_pitch = 0;
+  double cmp_prev = 0;                 // the compared source at the last tick
+  std::int32_t latched = 0;            // 1064
+  std::deque<std::int32_t> latch_fifo; // at most five, oldest first
   std::int32_t ring_length = 0;        // 1076
   std::uint16_t blending = 1;          // 1830
   std::array<std::uint16_t, 16> enable_word{};  // the enable word per signal (limits: 1 immediate)
@@ -180,6 +183,8 @@ class Dsp {
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
+  // An active edge of the axis's latch input (test interface).
+  void LatchEdge(int axis);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
 
@@ -196,6 +201,8 @@ class Dsp {
   void Complete(int slot, int slot2);
   void RaiseNext();
   void TickAxes();
+  void TickCompare(AxisState& ax);
+  double CompareSource(const AxisState& ax) const;
   void UpdateGroupWords();
   void WatchdogCheck();
 

@@ -188,6 +188,39 @@ void Dsp::TickAxes() {
     ax.prev_speed = speed;
     ax.c_prev = ax.c;
     if (ax.mech_param[4] > 0 && std::fabs(ax.c - ax.x) > ax.mech_param[4]) ax.alarm_latched = true;
+    TickCompare(ax);
+  }
+}
+
+double Dsp::CompareSource(const AxisState& ax) const {
+  switch ((ax.cmp_config >> 4) & 0xF) {
+    case 1:
+      return ax.c + ax.cmd_offset;
+    case 2:
+      return (ax.pos_src == 1 ? ax.x : ax.c) + ax.pos_offset;
+    default:
+      return std::round(ax.x) + ax.enc_offset;
+  }
+}
+
+// Compare trigger: a crossing of the compare value in the pitch's direction (either when the pitch is 0)
+// asserts the output for one tick, counts, and advances the value by the pitch (pitch mode 1) or disarms.
+void Dsp::TickCompare(AxisState& ax) {
+  ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status & ~1u);
+  const double now = CompareSource(ax);
+  const double before = ax.cmp_prev;
+  ax.cmp_prev = now;
+  if (!(ax.cmp_status & 0x4000)) return;
+  const double v = ax.cmp_value;
+  const bool up = before < v && now >= v;
+  const bool down = before > v && now <= v;
+  if (!((ax.cmp_pitch >= 0 && up) || (ax.cmp_pitch <= 0 && down))) return;
+  ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status | 1);
+  ++ax.cmp_fired;
+  if (ax.cmp_config & 0x100) {
+    ax.cmp_value += ax.cmp_pitch;
+  } else {
+    ax.cmp_status = static_cast<std::uint16_t>(ax.cmp_status & ~0x4000u);
   }
 }
 
@@ -265,6 +298,7 @@ void Dsp::Publish() {
     m.WriteF32(addr::AxisDword(a, 7), static_cast<float>(ax.enc_speed));
     m.WriteF32(addr::AxisDword(a, 8), static_cast<float>(ax.cmd_speed));
     m.WriteF32(addr::AxisDword(a, 9), static_cast<float>(ax.w));
+    m.WriteI32(addr::AxisDword(a, 10), ax.latched);
     m.WriteI32(addr::AxisDword(a, 11), ax.cmp_value);
     m.WriteI32(addr::AxisDword(a, 12), ax.cmp_fired);
     m.WriteI32(addr::AxisDword(a, 13), ax.ring_length);
@@ -295,7 +329,7 @@ void Dsp::Publish() {
     m.Write16(addr::AxisWord(a, 11), ax.input_logic);
     m.Write16(addr::AxisWord(a, 12), ax.home_mode);
     m.Write16(addr::AxisWord(a, 13), ax.mpg_word);
-    m.Write16(addr::AxisWord(a, 14), ax.latch_word);
+    m.Write16(addr::AxisWord(a, 14), static_cast<std::uint16_t>((ax.latch_word & 3) | (ax.latch_fifo.size() << 8)));
     m.Write16(addr::AxisWord(a, 15), ax.cmp_config);
     m.Write16(addr::AxisWord(a, 16), ax.speed_src);
     m.Write16(addr::AxisWord(a, 17), ax.pos_src);

@@ -392,3 +392,58 @@ TEST_F(Moves, StopNearTheEndNeverPassesIt) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST_F(Moves, CompareTriggerFiresAtEachPitchOfTheCommandCounter) {
+  Post(0x10A3, {0, 1000, 0});
+  Post(0x10A4, {0, 1, 1000});
+  Post(0x10A2, {0, 1, 0, 1});  // select 1: command counter
+  EXPECT_EQ(host_.Word(addr::AxisWord(0, 18)), 0x4000);
+  EXPECT_EQ(PostPair(0x1095, 0, {}, 5000), 0);
+  int pulses = 0;
+  for (int n = 0; n < 3000; ++n) {
+    test_.Step();
+    if (host_.Word(addr::AxisWord(0, 18)) & 1) ++pulses;
+  }
+  EXPECT_EQ(pulses, 5);
+  EXPECT_EQ(host_.Dword(addr::AxisDword(0, 12)), 5u);
+  EXPECT_EQ(host_.Dword(addr::AxisDword(0, 11)), 6000u);
+}
+
+TEST_F(Moves, CompareTriggerWithoutPitchModeDisarmsAfterOneCrossing) {
+  Post(0x10A3, {1, 0xFC18, 0xFFFF});  // -1000
+  Post(0x10A4, {1, 0, static_cast<std::uint16_t>(-1)});  // downward
+  Post(0x10A2, {1, 1, 0, 1});
+  EXPECT_EQ(PostPair(0x1095, 1, {}, -3000), 0);
+  StepUntilDone(1, 5000);
+  EXPECT_EQ(host_.Dword(addr::AxisDword(1, 12)), 1u);
+  EXPECT_EQ(host_.Word(addr::AxisWord(1, 18)), 0);
+}
+
+TEST_F(Moves, LatchKeepsTheFiveNewestAndHandsThemOver) {
+  Post(0x10A7, {2, 1, 0});
+  EXPECT_EQ(host_.Word(addr::AxisWord(2, 14)), 1);
+  EXPECT_EQ(PostPair(0x1099, 2, {0x6565, 1000, 1000, 1000, 0, 0}, 1.0f), 0);
+  std::vector<std::int32_t> seen;
+  for (int i = 0; i < 6; ++i) {
+    test_.Step(100);
+    test_.LatchEdge(2);
+    test_.Step();
+    seen.push_back(static_cast<std::int32_t>(host_.Dword(addr::AxisDword(2, 10))));
+  }
+  EXPECT_EQ(host_.Word(addr::AxisWord(2, 14)) >> 8, 5);
+  const int s = host_.PostNext(0x10A8, {2});
+  ASSERT_EQ(host_.Flag(s), 0);
+  EXPECT_EQ(host_.Word(SlotWordAddr(s, 0)), 2);  // the axis stays
+  EXPECT_EQ(host_.Word(SlotWordAddr(s, 1)), 5);
+  EXPECT_EQ(static_cast<std::int32_t>(host_.Dword(SlotWordAddr(s, 2))), seen.back());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(host_.Float(SlotWordAddr(s, 4 + 2 * i)), static_cast<float>(seen[static_cast<std::size_t>(i + 1)]));
+  }
+  EXPECT_EQ(host_.Word(addr::AxisWord(2, 14)) >> 8, 0);
+}
+
+}  // namespace
+}  // namespace ro730::card

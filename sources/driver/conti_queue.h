@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <list>
 
 namespace ro730::driver {
 
@@ -22,7 +22,7 @@ struct ContiQueueNode {
 };
 
 struct ContiQueue {
-  std::deque<ContiQueueNode> nodes;  // front = next to post
+  std::list<ContiQueueNode> nodes;  // front = next to post; an empty list holds no memory
   std::uint16_t count = 0;          // contiCount
 
   bool Empty() const { return nodes.empty(); }
@@ -42,5 +42,12 @@ struct ContiStaging {
 
   void Clear() { *this = ContiStaging{}; }
 };
+
+class CardContext;
+
+// The DPC's part on a DSP group event (a positive cause word): with the card's shared_state_lock held, refresh
+// the group table and end continuous interpolation on the groups that ran out of queued commands. This
+// build refreshes the table only; the queue's routines take the group ends over.
+void EndFinishedGroupsLocked(CardContext& card);
 
 }  // namespace ro730::driver

@@ -2,9 +2,11 @@
 // state, BARs, interface, request mutex, interrupt, shared buffer and its user view) around the card context
 // the routines work on.
 //
-// Contract: built by AddDevice with placement new in the zeroed extension and destroyed at removal. `started`
-// is true from a successful start to the next stop; the stop runs once per start. The request mutex is held
-// for a whole device-control request; the start and stop take it while they change the interrupt object.
+// Contract: built by AddDevice with placement new in the zeroed extension. The removal gives back what it holds
+// on the heap but leaves the object in place, since handles opened before may still reach it (they are
+// refused); its memory belongs to the kernel's device object. `started` is true from a successful start to
+// the next stop; the stop runs once per start and a second one does nothing. The request mutex is held for a
+// whole device-control request; the start and stop take it while they change the interrupt object.
 #pragma once
 
 #include <atomic>
@@ -43,7 +45,7 @@ struct DeviceExtension {
   BarEntry bars[6];
   std::string interface_link;
   kernel::FastMutex request_mutex;
-  bool started = false;
+  std::atomic<bool> started{false};
   bool counted = false;  // counted in the started-card count
 
   std::atomic<std::int32_t> open_count{0};

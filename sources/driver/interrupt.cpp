@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/kernel/objects.h"
-#include "sources/driver/axis_checks.h"
+#include "sources/driver/conti_queue.h"
 #include "sources/driver/device_extension.h"
 
 namespace ro730::driver {
@@ -62,7 +62,7 @@ void DpcForIsr(kernel::DeviceObject* device, kernel::Irp*, std::uintptr_t value)
   }
   if (cause > 0) {
     std::lock_guard<SharedStateLock> lock(card.shared_state_lock);
-    RefreshGroupTableLocked(card);
+    EndFinishedGroupsLocked(card);
   }
 }
 

@@ -1,6 +1,8 @@
 // PnP for one card: start (PCI resources, interrupt, card check, registry card information), stop, removal
 // with the wait for running requests, and the card initialisation.
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "platform/kernel/diagnostics.h"
 #include "platform/kernel/pnp.h"
@@ -254,9 +256,15 @@ void RemoveDevice(DeviceExtension* ext, kernel::Irp* irp) {
   kernel::SetDeviceInterfaceState(ext->interface_link, false);
   kernel::DetachDevice(ext->lower);
   kernel::DelayExecution(2000 * kMillisecond);
-  kernel::DeviceObject* device = ext->self;
-  ext->~DeviceExtension();
-  kernel::DeleteDevice(device);
+  // Handles opened before the removal may still send cleanup, close and requests (refused: the removing flag
+  // stays set), and the kernel keeps the extension's memory until they are gone. So the extension is not
+  // destroyed here; what it holds on the heap is given back.
+  {
+    std::lock_guard<SharedStateLock> lock(ext->card.shared_state_lock);
+    ext->card.queue.FreeAll();
+  }
+  std::string().swap(ext->interface_link);
+  kernel::DeleteDevice(ext->self);
 }
 
 }  // namespace

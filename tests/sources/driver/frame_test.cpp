@@ -513,6 +513,29 @@ TEST_F(FrameTest, RequestsFromTwoThreads) {
   kernel::CloseHandle(handle);
 }
 
+TEST_F(FrameTest, RequestsBesideStopAndStart) {
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::thread requester([&] {
+    while (!stop.load()) {
+      Block b;
+      SetSelector(b.b, kCheckPostNop);
+      const NtStatus s = Send(handle, RO730_IOCTL_DONE_CHECK, &b);
+      if (s != kernel::kStatusSuccess && s != kernel::kStatusDeviceNotReady) ++unexpected;
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(kernel::StopCard(kcard_), kernel::kStatusSuccess);
+    EXPECT_EQ(kernel::StartCard(kcard_), kernel::kStatusSuccess);
+  }
+  stop = true;
+  requester.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  kernel::CloseHandle(handle);
+}
+
 TEST_F(FrameTest, InterruptsAreServedAndRecorded) {
   ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
   const kernel::HandleId handle = Open();
@@ -562,6 +585,38 @@ TEST_F(FrameTest, NopRequestOfTheDspGoesOnlyIntoAFreeSlot) {
   EXPECT_EQ(test_->ReadWord(32 * reserved + 30), 0x8002);
   EXPECT_EQ(current_slot(), reserved);
   test_->WriteWord(32 * reserved + 30, 0);
+  kernel::CloseHandle(handle);
+}
+
+TEST_F(FrameTest, GroupEventRefreshesTheGroupTable) {
+  ASSERT_EQ(AddAndStart(), kernel::kStatusSuccess);
+  const kernel::HandleId handle = Open();
+  auto post = [&](std::uint32_t code, std::initializer_list<std::uint16_t> words) {
+    Block b;
+    int k = 0;
+    for (std::uint16_t w : words) b.b.params[k++] = w;
+    ASSERT_EQ(Send(handle, code, &b), kernel::kStatusSuccess);
+    ASSERT_EQ(b.b.result, RO730KE_Success);
+    Block check;
+    SetSelector(check.b, kCheckOneSlot);
+    PackInt(b.Answer(1), check.b, kDoneCheckValueParam);
+    ASSERT_EQ(Send(handle, RO730_IOCTL_DONE_CHECK, &check), kernel::kStatusSuccess);
+    ASSERT_EQ(check.b.result, RO730KE_CommandDone);
+  };
+  auto members_of_axis1 = [&] {
+    Block b;
+    b.b.params[0] = 0x02;
+    EXPECT_EQ(Send(handle, RO730_IOCTL_GET_GROUP_INFO, &b), kernel::kStatusSuccess);
+    return b.b.result == RO730KE_Success ? b.Answer(1) : -1;
+  };
+  post(RO730_IOCTL_GROUP_RELEASE, {0});
+  post(RO730_IOCTL_GROUP_RELEASE, {1});
+  post(RO730_IOCTL_GROUP_SETUP, {0, 2, 0, 1});
+  EXPECT_EQ(members_of_axis1(), -1);  // no finish notice yet: the driver still files axis 1 under group 1
+  test_->RaiseInterrupt(1, {0x0001, 0, 0, 0, 0, 0});
+  test_->Step();
+  for (int i = 0; i < 2000 && members_of_axis1() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(members_of_axis1(), 2);
   kernel::CloseHandle(handle);
 }
 

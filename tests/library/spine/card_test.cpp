@@ -190,6 +190,19 @@ TEST_F(Open, SecondOpenIsRefusedAndTheFirstHandleStays) {
   EXPECT_EQ(ro730_close(1), SUCCESS_NO_ERROR);
 }
 
+TEST_F(Open, CardHeldElsewhereIsDeviceOpen) {
+  Boot({{1, {}, {}}});
+  std::uint16_t count = 0;
+  ASSERT_EQ(ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);
+  const os::Handle elsewhere = os::CreateDeviceFile(Cards().records[1].devicePath);
+  ASSERT_NE(elsewhere, os::kInvalidHandle);
+  EXPECT_EQ(ro730_open(1), ERROR_DEVICE_OPEN);
+  EXPECT_FALSE(Cards().records[1].IsOpen());
+  EXPECT_TRUE(script().seen.empty());
+  ASSERT_TRUE(os::CloseHandle(elsewhere));
+  EXPECT_EQ(ro730_open(1), SUCCESS_NO_ERROR);
+}
+
 TEST_F(Open, MapThatFailsOrAnswersNoViewClosesTheHandle) {
   struct Case {
     const char* name;

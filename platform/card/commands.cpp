@@ -213,6 +213,30 @@ struct Commands {
     return result::kOk;
   }
 
+  // Writes the bus speed into the flash information block; the slot stays posted for the save time.
+  static int SaveBusSpeed(Dsp& d, Command& c) {
+    d.flash_bus_speed_ = d.bus_speed_;
+    d.WriteFlashInfo();
+    d.long_slot_ = c.slot;
+    d.long_done_at_ = d.dsp_time_ns_ + 50'000'000;
+    return result::kLongCommand;
+  }
+
+  // Answers seven 32-bit flash words from byte address P0-P1 in the slot (bytes beyond the flash read 0xFF).
+  static int FlashRead(Dsp& d, Command& c) {
+    const std::uint32_t base = static_cast<std::uint32_t>(c.I(0));
+    for (int i = 0; i < 7; ++i) {
+      std::uint32_t word = 0;
+      for (int b = 0; b < 4; ++b) {
+        const std::uint64_t at = static_cast<std::uint64_t>(base) + 4u * static_cast<unsigned>(i) + static_cast<unsigned>(b);
+        const std::uint8_t byte = at < kFlashSize ? d.flash_[static_cast<std::size_t>(at)] : 0xFF;
+        word |= static_cast<std::uint32_t>(byte) << (8 * b);
+      }
+      d.mem_.Write32(SlotWordAddr(c.slot, 2 * i), word);
+    }
+    return result::kOk;
+  }
+
   // --- Manual pulse generator ---------------------------------------------------------------------
   static int MpgConfigB(Dsp& d, Command& c) {
     if (c.p[3] > 1 || c.p[4] > 2) return result::kNotAllowed;
@@ -397,6 +421,7 @@ const CommandEntry kTable[] = {
     {0x1061, "DSP_CMD_DIVOD_1061", false, &Commands::StoreOnly},
     {0x1062, "DSP_CMD_SET_DIVOD_DO", false, &Commands::SetBusOutput},
     {0x1063, "DSP_CMD_SET_DIVOD_SPEED", false, &Commands::SetBusSpeed},
+    {0x1064, "DSP_CMD_SAVE_DIVOD_SPEED", false, &Commands::SaveBusSpeed},
     {0x1072, "DSP_CMD_SET_HOME_CFG", true, &HomingCommands::SetHomeConfig},
     {0x1073, "DSP_CMD_HOME_START", true, &HomingCommands::HomeStart},
     {0x1086, "DSP_CMD_T_CHANGE_V", true, &MoveCommands::ChangeSpeed},
@@ -423,12 +448,15 @@ const CommandEntry kTable[] = {
     {0x10E3, "DSP_CMD_DRV_START", false, &MoveCommands::DriveStart},
     {0x10E4, "DSP_CMD_STOP_MODE0", false, &MoveCommands::StopDecelerating},
     {0x10E5, "DSP_CMD_STOP_MODE1", false, &MoveCommands::StopImmediate},
+    {0x10E7, "DSP_CMD_CONTI_INTERP_CONFIG", false, &PathCommands::ContiConfig},
+    {0x10E8, "DSP_CMD_CONTI_INTERP_END", false, &PathCommands::ContiEnd},
     {0x10E9, "DSP_CMD_DIRECT_DDA", true, &Commands::DirectDda},
     {0x10EA, "DSP_CMD_SET_CURRENT_REAL_POS", false, &Commands::SetCurrentRealPos},
     {0x10EB, "DSP_CMD_SET_TARGET_REAL_POS", false, &Commands::SetTargetRealPos},
     {0x10EC, "DSP_CMD_STOP_REAL_AXES", false, &Commands::StopRealAxes},
     {0x10ED, "DSP_CMD_SET_CTRL_PERIOD_MULT", false, &Commands::SetCtrlPeriodMult},
     {0x10EE, "DSP_CMD_SET_BLENDING_LENGTH", true, &Commands::SetBlending},
+    {0x10F4, "DSP_CMD_FLASH_READ", false, &Commands::FlashRead},
 };
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr std::uint16_t kFlagUnchecked = 1;
 constexpr std::uint16_t kNopSealOverCode = 0x0F3E;
 constexpr std::int64_t kAliveStepNs = 250'000;
 
-bool IsPart1(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
-bool IsPart2(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+bool IsFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
+bool IsSecondHalf(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
 
 float FloatOf(std::uint16_t lo, std::uint16_t hi) {
   std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
@@ -34,7 +34,7 @@ std::int32_t Command::I(int i) const {
 }
 float Command::QF(int i) const { return FloatOf(q[i], q[i + 1]); }
 
-Dsp::Dsp(const CardConfig& config) : config_(config) {
+Dsp::Dsp(const CardConfig& config) : config_(config), flash_(kFlashSize, 0xFF) {
   config_.axis_count = std::clamp(config_.axis_count, 1, kAxes);
   faults_.dsp_not_ready = config.dsp_not_ready;
   faults_.alive_frozen = config.alive_frozen;
@@ -43,7 +43,16 @@ Dsp::Dsp(const CardConfig& config) : config_(config) {
     axes_[a].mech = config_.axes[a];
     axes_[a].x = config_.axes[a].initial_position;
   }
+  WriteFlashInfo();
   PowerUpImage();
+}
+
+// Information block: DSP and FPGA versions, image lengths and CRCs, bus speed, programming runs.
+void Dsp::WriteFlashInfo() {
+  const std::uint32_t info[8] = {config_.dsp_version, config_.fpga_version, 0, 0, 0xFFFF, 0xFFFF, flash_bus_speed_, 0};
+  for (int i = 0; i < 8; ++i) {
+    for (int b = 0; b < 4; ++b) flash_[kFlashInfoBlock + 4 * i + b] = static_cast<std::uint8_t>(info[i] >> (8 * b));
+  }
 }
 
 // The defaults of a fresh boot: configuration, groups, counters. Plants keep their mechanical positions;
@@ -78,6 +87,8 @@ void Dsp::PowerUpImage() {
   last_code_ = last_refusal_ = executed_ = 0;
   general_outputs_ = 0;
   output_image_ = {};
+  bus_speed_ = flash_bus_speed_;
+  long_slot_ = -1;
   mpg_configured_ = false;
   mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
   mpg_gain_ = 1;
@@ -103,6 +114,7 @@ void Dsp::Reset() {
     if (f != kFlagFree && f != kFlagReserved) mem_.Write16(SlotFlagAddr(s), kFlagFree);
   }
   booting_ = true;
+  long_slot_ = -1;
   boot_left_ns_ = config_.boot_time_ns;
 }
 
@@ -185,6 +197,15 @@ void Dsp::MailboxPass(bool from_write) {
 
 void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   *stop = true;
+  if (long_slot_ == p) {
+    // A long command keeps its slot posted while the work runs; the ring waits behind it.
+    if (from_write || dsp_time_ns_ < long_done_at_) return;
+    long_slot_ = -1;
+    Publish();
+    Complete(p, -1);
+    *stop = false;
+    return;
+  }
   const std::uint16_t f = mem_.Read16(SlotFlagAddr(p));
   if (f == kFlagFree || f == kFlagReserved || (f & 0x8000)) return;
   Command cmd;
@@ -221,7 +242,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   }
 
   const int next = (p + 1) % kSlotCount;
-  if (IsPart2(cmd.code)) {
+  if (IsSecondHalf(cmd.code)) {
     // An orphan second half: consumed without effect so that the ring never stalls on it.
     Complete(p, -1);
     if (system_mask_ & 0x40) RaiseInterrupt({0, {static_cast<std::uint16_t>(result::kMultiBlock),
@@ -229,7 +250,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
     *stop = false;
     return;
   }
-  if (IsPart1(cmd.code)) {
+  if (IsFirstHalf(cmd.code)) {
     const std::uint16_t f2 = mem_.Read16(SlotFlagAddr(next));
     if (f2 == kFlagFree || f2 == kFlagReserved) return;  // wait for the second half
     cmd.code2 = mem_.Read16(SlotAddr(next));
@@ -259,6 +280,11 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   const int rc = Execute(cmd);
   if (rc < 0) {
     Refuse(p, cmd, rc);
+    return;
+  }
+  if (rc == result::kLongCommand) {
+    last_code_ = cmd.code;
+    trace_.push_back({p, cmd.code, 0});
     return;
   }
   if (unchecked_nop && faults_.loopback_corrupts) {

@@ -29,6 +29,7 @@ inline constexpr int kAxes = 6;
 // DSP result codes (negative) the card produces.
 namespace result {
 inline constexpr int kOk = 0;
+inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -59,11 +60,16 @@ struct Command {
   int slot2 = -1;
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
+  bool from_path = false;  // taken from a group's path buffer: run now, never queued again
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
+
+inline constexpr std::size_t kPathCapacity = 4096;
+inline constexpr std::uint32_t kFlashSize = 0x200000;
+inline constexpr std::uint32_t kFlashInfoBlock = 0x1F0000;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -123,6 +129,9 @@ struct AxisState {
 struct GroupState {
   std::vector<int> members;    // ascending; empty = no group
   bool held = false;
+  // Continuous interpolation: segments wait in the path buffer as the commands that will run them.
+  bool conti = false, end_received = false, aborted = false;
+  std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
 };
@@ -176,10 +185,16 @@ class Dsp {
   AxisState& Axis(int a) { return axes_[a]; }
   GroupState& Group(int g) { return groups_[g]; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
+  const std::vector<std::uint8_t>& Flash() const { return flash_; }
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
   void Publish();
+
+  // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
+  void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
+  void AbortPath(int g, std::uint8_t reason);
+  void LeavePathMode(int g);
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
@@ -192,6 +207,7 @@ class Dsp {
   friend struct Commands;
   friend struct MoveCommands;
   friend struct HomingCommands;
+  friend struct PathCommands;
 
   void PowerUpImage();
   void FinishBoot();
@@ -208,6 +224,7 @@ class Dsp {
 
   // Homing (dsp_homing.cpp): crossings and limits each tick, and the next phase when one ends.
   void HomingTick(int g);
+
   void HomingPhaseEnded(int g);
   void HomingSearch(int g, double speed, double dir);
 
@@ -234,6 +251,11 @@ class Dsp {
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
+  std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
+  std::vector<std::uint8_t> flash_;    // 2 MiB, erased bytes 0xFF; the information block at 0x1F0000
+  void WriteFlashInfo();
+  int long_slot_ = -1;                 // slot of a long command in progress
+  std::int64_t long_done_at_ = 0;
   bool mpg_configured_ = false;
   std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
   std::uint16_t hand_wheel_ = 0;

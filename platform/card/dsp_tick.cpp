@@ -59,6 +59,7 @@ void Dsp::TickAxes() {
     // at once (enable word 1) or decelerating.
     bool stop_now = estop;
     bool stop_decel = false;
+    std::uint8_t reason = estop ? 0x02 : 0;
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
       AxisState& ax = axes_[m.axes[i]];
       const std::uint16_t active = ActiveSignals(ax, true);
@@ -74,18 +75,26 @@ void Dsp::TickAxes() {
         }
       }
       auto enabled = [&](int sig) { return (ax.input_enable >> sig) & 1; };
-      if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) stop_now = true;
-      if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) stop_now = true;
+      if (enabled(kSigAlarm) && (active >> kSigAlarm & 1)) {
+        stop_now = true;
+        reason = static_cast<std::uint8_t>(reason | 0x08);
+      }
+      if (enabled(kSigServoReady) && !(active >> kSigServoReady & 1)) {
+        stop_now = true;
+        reason = static_cast<std::uint8_t>(reason | 0x10);
+      }
       for (int sig : {kSigPlusLimit, kSigMinusLimit}) {
         if (m.code == motion_code::kHoming) break;  // homing turns at limits itself
         const double dir = m.curved ? ax.c - ax.c_prev : m.unit[i];
         const bool toward = sig == kSigPlusLimit ? dir > 0 : dir < 0;
         if (toward && enabled(sig) && (active >> sig & 1)) {
+          reason = static_cast<std::uint8_t>(reason | 0x04);
           if (ax.enable_word[sig] == 1) stop_now = true;
           else stop_decel = true;
         }
       }
     }
+    if ((stop_now || stop_decel) && grp.conti) AbortPath(g, reason ? reason : 0x20);
     if (stop_now) {
       m = GroupMotion{};
       continue;
@@ -96,7 +105,10 @@ void Dsp::TickAxes() {
       m.profile.PlanStop(m.request.dec);
     }
     if (m.zero_length_ticks > 0) {
-      if (--m.zero_length_ticks == 0) m = GroupMotion{};
+      if (--m.zero_length_ticks == 0) {
+        m = GroupMotion{};
+        if (grp.conti) PathNext(g);
+      }
       continue;
     }
     const bool running = m.profile.Advance(dt);
@@ -117,7 +129,18 @@ void Dsp::TickAxes() {
     if (!m.stopping && !m.request.open_ended) {
       for (std::size_t i = 0; i < m.axes.size(); ++i) axes_[m.axes[i]].c = m.end[i];  // exact arrival
     }
+    const double leftover = m.profile.Leftover();
     m = GroupMotion{};
+    if (!grp.conti) continue;
+    // The next segment starts in the same tick and takes the rest of it, so the path speed is continuous.
+    PathNext(g);
+    GroupMotion& next = grp.motion;
+    if (next.active && !next.pending && next.zero_length_ticks == 0 && leftover > 0) {
+      next.profile.Advance(leftover);
+      for (std::size_t i = 0; i < next.axes.size(); ++i) {
+        axes_[next.axes[i]].c = next.MemberPosition(i, next.s_offset + next.profile.Position());
+      }
+    }
   }
 
   // Hand wheel: pending pulses go out at most at the axis's MPG speed; limits, alarm and the emergency stop
@@ -235,7 +258,11 @@ void Dsp::Publish() {
     if (groups_[g].held) held = static_cast<std::uint16_t>(held | (1u << g));
   }
   m.Write16(addr::kGroupState, held);
-  m.Write16(addr::kBusyGroups, 0);
+  std::uint16_t busy = 0;
+  for (int g = 0; g < kAxes; ++g) {
+    if (groups_[g].conti) busy = static_cast<std::uint16_t>(busy | (1u << g));
+  }
+  m.Write16(addr::kBusyGroups, busy);
   for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
   m.Write16(addr::kFpgaVersion, config_.fpga_version);
   m.Write16(addr::kBusSpeed, bus_speed_);
@@ -263,9 +290,12 @@ void Dsp::Publish() {
     }
     m.Write16(addr::Group(g, 12), grp.status1);
     m.Write16(addr::Group(g, 14), grp.status2);
-    m.Write16(addr::Group(g, 16), 0);
+    m.Write16(addr::Group(g, 16), static_cast<std::uint16_t>(std::min<std::size_t>(grp.path.size(), 0xFFFF)));
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
     std::uint16_t code = grp.motion.ShownCode();
+    if (grp.conti && (grp.motion.active || !grp.path.empty())) {
+      code = grp.held && (!grp.motion.active || grp.motion.pending) ? motion_code::kHeldPending : 6;
+    }
     if (code == 0) {
       for (int a : grp.members) {
         if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output

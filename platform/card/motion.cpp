@@ -131,6 +131,7 @@ void Profile::ChangeSpeed(double vm) {
 }
 
 bool Profile::Advance(double dt) {
+  leftover_ = 0;
   if (done_) return false;
   double budget = dt;
   while (phase_ < phases_.size()) {
@@ -156,6 +157,7 @@ bool Profile::Advance(double dt) {
   }
   s_ = length_;
   v_ = phases_.empty() ? v_ : phases_.back().v1;
+  leftover_ = budget;
   done_ = true;
   return false;
 }

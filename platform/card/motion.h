@@ -45,6 +45,8 @@ class Profile {
   // Advances by dt seconds. Returns false once the profile has ended (position == length).
   bool Advance(double dt);
   bool Done() const { return done_; }
+  // The part of the last Advance's time that was left when the profile ended.
+  double Leftover() const { return leftover_; }
   double Position() const { return s_; }
   double Speed() const { return v_; }
   double Length() const { return length_; }
@@ -58,6 +60,7 @@ class Profile {
   double t_in_phase_ = 0;
   double phase_start_s_ = 0;
   double s_ = 0, v_ = 0, length_ = 0;
+  double leftover_ = 0;
   bool done_ = true;
 };
 

@@ -20,6 +20,32 @@ bool GroupOf(Dsp& d, int g, std::size_t min_size, std::size_t max_size, std::vec
   return !members->empty() && members->front() == g && members->size() >= min_size && members->size() <= max_size;
 }
 
+int LowestBit(std::uint16_t bits) {
+  for (int g = 0; g < kAxes; ++g) {
+    if (bits & (1u << g)) return g;
+  }
+  return -1;
+}
+
+// A group in continuous interpolation takes a move into its path buffer instead of running it; after an
+// abort, moves are accepted and dropped until the next configuration or END. Returns true when the command
+// was taken that way, with its result in *rc.
+bool Queued(Dsp& d, const Command& c, int* rc) {
+  const int g = c.p[0];
+  GroupState& grp = d.Group(g);
+  if (!grp.conti || c.from_path) return false;
+  *rc = result::kOk;
+  if (grp.aborted) return true;
+  if (grp.path.size() >= kPathCapacity) {
+    *rc = result::kPathFull;
+    return true;
+  }
+  grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
+  grp.status2 = 0;
+  grp.path.push_back(c);
+  return true;
+}
+
 // Inhibits of new motion for one member moving in direction `dir` (0: any).
 int Inhibit(Dsp& d, int a, double dir) {
   const AxisState& ax = d.Axis(a);
@@ -31,7 +57,7 @@ int Inhibit(Dsp& d, int a, double dir) {
   return result::kOk;
 }
 
-// Checks and fills the speed part of a profile request from part 1's words.
+// Checks and fills the speed part of a profile request from the first half's words.
 int Speeds(const Command& c, ProfileRequest* r) {
   const float vs = c.F(2), vm = c.F(4), ve = c.F(6), acc = c.F(8), dec = c.F(10);
   for (float v : {vs, vm, ve, acc, dec}) {
@@ -99,6 +125,10 @@ static int Begin(Dsp& d, int g, std::uint16_t code, const std::vector<int>& axes
 int MoveCommands::LineMove(Dsp& d, Command& c) {
   std::vector<int> axes;
   if (!GroupOf(d, c.p[0], 1, 6, &axes)) return result::kDimension;
+  if (int rc = 0; Queued(d, c, &rc)) {
+    if (rc == 0 && !d.Group(c.p[0]).motion.active) d.PathNext(c.p[0]);
+    return rc;
+  }
   const bool absolute = c.code == 0x1091;
   std::vector<double> end(axes.size());
   for (std::size_t i = 0; i < axes.size(); ++i) {
@@ -144,6 +174,7 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kQueued = 1;  // CurvedChecks: the command went into the path buffer
 
 // Starts a curved motion whose geometry `m` (centre, angles, radii, dz, start, end) is filled in.
 int BeginCurved(Dsp& d, int g, std::uint16_t code, GroupMotion m, ProfileRequest request) {
@@ -167,6 +198,10 @@ int BeginCurved(Dsp& d, int g, std::uint16_t code, GroupMotion m, ProfileRequest
 // Common refusals of arcs and helices, in order: group, inhibits, moving, speeds.
 int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>* axes, ProfileRequest* r) {
   if (!GroupOf(d, c.p[0], members, members, axes)) return result::kDimension;
+  if (int rc = 0; Queued(d, c, &rc)) {
+    if (rc == 0 && !d.Group(c.p[0]).motion.active) d.PathNext(c.p[0]);
+    return rc == 0 ? kQueued : rc;
+  }
   if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
   for (int a : *axes) {
     if (int rc = Inhibit(d, a, 0)) return rc;
@@ -189,6 +224,7 @@ void ForGroupBits(std::uint16_t bits, F f) {
 
 int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
   ForGroupBits(c.p[0], [&](int g) {
+    d.AbortPath(g, 0x01);
     GroupMotion& m = d.Group(g).motion;
     if (!m.active) return;
     if (m.pending || m.zero_length_ticks > 0 || m.request.dec <= 0) {
@@ -205,7 +241,10 @@ int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
 }
 
 int MoveCommands::StopImmediate(Dsp& d, Command& c) {
-  ForGroupBits(c.p[0], [&](int g) { d.Group(g).motion = GroupMotion{}; });
+  ForGroupBits(c.p[0], [&](int g) {
+    d.AbortPath(g, 0x01);
+    d.Group(g).motion = GroupMotion{};
+  });
   return result::kOk;
 }
 
@@ -232,6 +271,10 @@ int MoveCommands::DriveStart(Dsp& d, Command& c) {
     if (!grp.held) return;
     grp.held = false;
     GroupMotion& m = grp.motion;
+    if (!m.active && grp.conti) {
+      d.PathNext(g);  // a held path starts from its first segment
+      return;
+    }
     if (!m.active || !m.pending) return;
     // Resume from the standstill along the same path, from the start speed.
     m.pending = false;
@@ -293,7 +336,7 @@ int MoveCommands::ChangePosition(Dsp& d, Command& c) {
 int MoveCommands::ArcMove(Dsp& d, Command& c) {
   std::vector<int> axes;
   ProfileRequest r;
-  if (int rc = CurvedChecks(d, c, 2, &axes, &r)) return rc;
+  if (int rc = CurvedChecks(d, c, 2, &axes, &r)) return rc == kQueued ? result::kOk : rc;
   const bool absolute = c.code == 0x109B;
   const AxisState& ax = d.Axis(axes[0]);
   const AxisState& ay = d.Axis(axes[1]);
@@ -326,7 +369,7 @@ int MoveCommands::ArcMove(Dsp& d, Command& c) {
 int MoveCommands::HelixMove(Dsp& d, Command& c) {
   std::vector<int> axes;
   ProfileRequest r;
-  if (int rc = CurvedChecks(d, c, 3, &axes, &r)) return rc;
+  if (int rc = CurvedChecks(d, c, 3, &axes, &r)) return rc == kQueued ? result::kOk : rc;
   const bool absolute = c.code == 0x1093;
   const double v0 = c.F(12), v1 = c.QF(0), v2 = c.QF(2), v5 = c.QF(10), v6 = c.QF(12);
   for (double v : {v0, v1, v2, v5, v6}) {
@@ -355,6 +398,30 @@ int MoveCommands::HelixMove(Dsp& d, Command& c) {
     a.target = static_cast<std::int32_t>(std::lround(m.end[i] + a.cmd_offset));
   }
   return BeginCurved(d, c.p[0], motion_code::kHelix, std::move(m), r);
+}
+
+int PathCommands::ContiConfig(Dsp& d, Command& c) {
+  const int g = LowestBit(c.p[0]);
+  std::vector<int> axes;
+  if (g < 0 || !GroupOf(d, g, 1, 6, &axes)) return result::kDimension;
+  GroupState& grp = d.groups_[g];
+  if (grp.motion.active) return result::kAxisInUse;
+  d.LeavePathMode(g);
+  grp.conti = true;
+  grp.mode = 1;
+  return result::kOk;
+}
+
+int PathCommands::ContiEnd(Dsp& d, Command& c) {
+  const int g = LowestBit(c.p[0]);
+  if (g < 0) return result::kOk;
+  GroupState& grp = d.groups_[g];
+  if (!grp.conti) return result::kOk;
+  grp.end_received = true;
+  grp.mode = static_cast<std::uint16_t>(grp.mode | 2);
+  grp.status1 = grp.status2 = 0;
+  if (grp.aborted || (!grp.motion.active && grp.path.empty())) d.LeavePathMode(g);
+  return result::kOk;
 }
 
 }  // namespace ro730::card

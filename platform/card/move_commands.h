@@ -24,6 +24,11 @@ struct MoveCommands {
 
 namespace ro730::card {
 
+struct PathCommands {
+  static int ContiConfig(Dsp& d, Command& c);  // 0x10E7
+  static int ContiEnd(Dsp& d, Command& c);     // 0x10E8
+};
+
 struct HomingCommands {
   static int SetHomeConfig(Dsp& d, Command& c);  // 0x1072
   static int HomeStart(Dsp& d, Command& c);      // 0x1073

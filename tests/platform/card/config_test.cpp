@@ -139,3 +139,47 @@ TEST(ConfigCommands, TheTableKnowsEachCodeOnce) {
 
 }  // namespace
 }  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(ConfigCommands, BusSpeedSaveKeepsItsSlotPostedForTheSaveTimeAndSurvivesAReset) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  host.PostNext(0x1063, {1});
+  const int slot = host.PostNext(0x1064, {});
+  EXPECT_EQ(host.Flag(slot), 0x372F);
+  host.Post((slot + 1) % 24, 0x1000, {});  // waits behind it
+  test.Step(49);
+  EXPECT_EQ(host.Flag(slot), 0x372F);
+  EXPECT_EQ(host.CurrentSlot(), slot);
+  test.Step(2);
+  EXPECT_EQ(host.Flag(slot), 0);
+  EXPECT_EQ(host.Flag((slot + 1) % 24), 0);
+  host.PostNext(0x1063, {0});
+  host.SetReg(reg::kDspReset, 0x80);
+  test.Step(25);
+  EXPECT_EQ(host.Word(addr::kBusSpeed), 1);  // reloaded from the flash
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(ConfigCommands, FlashReadAnswersSevenWordsInTheSlot) {
+  auto card = MakeCard(CardConfig{});
+  HostPort host(*card);
+  const int slot = host.PostNext(0x10F4, {0x0000, 0x001F});  // the information block
+  ASSERT_EQ(host.Flag(slot), 0);
+  const std::uint32_t expected[7] = {0x1130, 0x0210, 0, 0, 0xFFFF, 0xFFFF, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(host.Dword(SlotWordAddr(slot, 2 * i)), expected[i]) << i;
+  EXPECT_EQ(host.Word(SlotAddr(slot)), 0x10F4);  // the code stays
+  const int beyond = host.PostNext(0x10F4, {0xFFF0, 0x001F});  // runs past the end of the flash
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(host.Dword(SlotWordAddr(beyond, 2 * i)), 0xFFFFFFFFu) << i;
+}
+
+}  // namespace
+}  // namespace ro730::card

@@ -21,7 +21,7 @@ class Moves : public ::testing::Test {
  protected:
   Moves() : card_(MakeCard(CardConfig{})), test_(*card_), host_(*card_) {}
 
-  // Posts a two-slot command the way the driver does: both slots reserved, part 1, then part 2.
+  // Posts a two-slot command the way the driver does: both slots reserved, the first half, then the second.
   std::uint16_t PostPair(std::uint16_t code, int axis, const MoveWords& w, float value, std::vector<float> more = {}) {
     const int s = host_.CurrentSlot();
     const int s2 = (s + 1) % 24;

@@ -1,15 +1,14 @@
 #include "sources/driver/buffer_routines.h"
 
+#include <array>
+
 #include "sources/driver/axis_checks.h"
+#include "sources/driver/dsp_commands.h"
 #include "sources/driver/reservation.h"
 
 namespace ro730::driver {
 namespace {
 
-constexpr std::uint16_t kBufferInitialCode = 0x10C1;
-constexpr std::uint16_t kBufferContinueCode = 0x10C2;
-constexpr std::uint16_t kBufferReinitCode = 0x10C3;
-constexpr std::uint16_t kBufferStartCode = 0x10C6;
 constexpr std::uint16_t kProgramImageType = 2;  // answered with the pending slot
 constexpr std::uint16_t kValueLengthType = 5;   // length counted in values, not multiplied
 
@@ -25,37 +24,22 @@ std::uint16_t ReserveAndPost(CardContext& card, std::uint16_t code, int count, c
 
 }  // namespace
 
-std::uint16_t PostOneCommand(CardContext& card, const OneCommandRow& row, const RequestWords& words, Answer* answer) {
-  if (row.clears) card.last_interrupt.code = 0;
-  if (row.busy != 0 && CheckGroupBusy(card, words.params[0]) == word::kGroupBusy) return row.busy;
-  std::uint16_t params[14] = {};
-  for (int k = 0; k < row.count; ++k) params[k] = words.params[k];
-  if (row.axis_at != kNoAxisWord) {
-    int axis = 0;
-    const std::uint16_t w = AxisMaskToIndex(words.params[row.axis_at], &axis);
-    if (w != word::kSuccess) return w;
-    params[row.axis_at] = static_cast<std::uint16_t>(axis);
-  }
-  return PostSingleCommand(card, row.code, row.count, params, answer);
+std::uint16_t RunBufferCommand(CardContext& card, const OneCommandRoutine& routine, const RequestWords& words,
+                               Answer* answer) {
+  int axis = 0;
+  const std::uint16_t w = AxisMaskToIndex(words.params[1], &axis);
+  if (w != word::kSuccess) return w;
+  std::array<std::uint16_t, kRequestParams> params = words.params;
+  params[1] = static_cast<std::uint16_t>(axis);
+  const std::uint16_t posted = RunOneCommandRoutine(card, routine, params.data(), answer);
+  const bool new_stream = routine.code == DSP_CMD_BUFFER_INITIAL || routine.code == DSP_CMD_BUFFER_REINIT;
+  if (posted == word::kSuccess && new_stream) card.mailbox.set_outstanding_mask(0);
+  return posted;
 }
 
 std::uint16_t RtcCommandSet(Request& r, Answer* a) {
   r.card.last_interrupt.code = 0;
   return PostSingleCommand(r.card, r.words.selector, 14, r.words.params.data(), a);
-}
-
-std::uint16_t BufferInitial(Request& r, Answer* a) {
-  const OneCommandRow row{0x61D, kBufferInitialCode, 4, 1, 0, false};
-  const std::uint16_t w = PostOneCommand(r.card, row, r.words, a);
-  if (w == word::kSuccess) r.card.mailbox.set_outstanding_mask(0);
-  return w;
-}
-
-std::uint16_t BufferReinit(Request& r, Answer* a) {
-  const OneCommandRow row{0x61E, kBufferReinitCode, 2, 1, 0, false};
-  const std::uint16_t w = PostOneCommand(r.card, row, r.words, a);
-  if (w == word::kSuccess) r.card.mailbox.set_outstanding_mask(0);
-  return w;
 }
 
 std::uint16_t BufferContinue(Request& r, Answer* a) {
@@ -68,7 +52,7 @@ std::uint16_t BufferContinue(Request& r, Answer* a) {
   std::uint16_t params[14] = {p[0], static_cast<std::uint16_t>(axis), static_cast<std::uint16_t>(4 * n), p[3]};
   for (int k = 0; k < 2 * n; ++k) params[4 + k] = p[4 + k];
   int slot = 0;
-  const std::uint16_t posted = ReserveAndPost(r.card, kBufferContinueCode, 2 * n + 4, params, &slot);
+  const std::uint16_t posted = ReserveAndPost(r.card, DSP_CMD_BUFFER_CONTINUE, 2 * n + 4, params, &slot);
   if (posted != word::kSuccess) return posted;
   const std::int32_t mask = (r.card.mailbox.outstanding_mask() | (1 << slot)) & 0xFFFFFF;
   r.card.mailbox.set_outstanding_mask(mask);
@@ -88,7 +72,7 @@ std::uint16_t BufferStart(Request& r, Answer* a) {
   const std::uint16_t length = type == kValueLengthType ? p[2] : static_cast<std::uint16_t>(4 * p[2]);
   const std::uint16_t params[6] = {type, static_cast<std::uint16_t>(axis), length, p[3], p[4], p[5]};
   int slot = 0;
-  const std::uint16_t posted = ReserveAndPost(r.card, kBufferStartCode, 6, params, &slot);
+  const std::uint16_t posted = ReserveAndPost(r.card, DSP_CMD_BUFFER_START, 6, params, &slot);
   if (posted != word::kSuccess) return posted;
   if (type == kProgramImageType) {
     r.card.mailbox.set_buffer_start_done(false);

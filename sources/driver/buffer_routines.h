@@ -16,30 +16,17 @@
 
 #include "sources/driver/card_context.h"
 #include "sources/driver/dispatch_table.h"
+#include "sources/driver/one_command_routine.h"
 
 namespace ro730::driver {
 
-inline constexpr int kNoAxisWord = -1;
-
-// One request that becomes one DSP command: `count` words from params[0], the word at `axis_at` (if any)
-// replaced by the axis index of that request word; a `busy` word (0: none) answered when the axis's group
-// runs continuous interpolation; `clears` sets the last interrupt code to 0 first.
-struct OneCommandRow {
-  std::uint16_t function;
-  std::uint16_t code;
-  int count;
-  int axis_at;
-  std::uint16_t busy;
-  bool clears;
-};
-
-// The common pattern for one row: clear, busy test, axis index, reserve one slot without mask, post, {1, slot}.
-std::uint16_t PostOneCommand(CardContext& card, const OneCommandRow& row, const RequestWords& words, Answer* answer);
+// A data-buffer routine of the one-command pattern whose P1 is the axis index of params[1] (P0 the buffer type,
+// the other words as sent). BUFFER_INITIAL and BUFFER_REINIT forget the outstanding slot mask once posted.
+std::uint16_t RunBufferCommand(CardContext& card, const OneCommandRoutine& routine, const RequestWords& words,
+                               Answer* answer);
 
 // Any code in `selector` with the fourteen words params[0..13]; no checks (the raw command of the library).
 std::uint16_t RtcCommandSet(Request& request, Answer* answer);
-std::uint16_t BufferInitial(Request& request, Answer* answer);
-std::uint16_t BufferReinit(Request& request, Answer* answer);
 std::uint16_t BufferContinue(Request& request, Answer* answer);
 std::uint16_t BufferStart(Request& request, Answer* answer);
 std::uint16_t BufferGetLatch(Request& request, Answer* answer);

@@ -1,14 +1,12 @@
 #include "sources/driver/direct_routines.h"
 
 #include "sources/driver/axis_checks.h"
+#include "sources/driver/dsp_commands.h"
 #include "sources/driver/reservation.h"
 
 namespace ro730::driver {
 namespace {
 
-constexpr std::uint16_t kDirectDdaCode = 0x10E9;
-constexpr std::uint16_t kCurrentRealPosCode = 0x10EA;
-constexpr std::uint16_t kTargetRealPosCode = 0x10EB;
 constexpr int kRealPositionWords = 13;
 
 // Periods since the previous judgement; the counter seen becomes the new reference.
@@ -48,19 +46,19 @@ std::uint16_t DirectDdaSet(Request& r, Answer* a) {
   const std::uint16_t w = AxisMaskToIndex(r.words.params[0], &axis);
   if (w != word::kSuccess) return w;
   const std::uint16_t params[2] = {static_cast<std::uint16_t>(axis), r.words.params[1]};
-  return PostTimed(r.card, kDirectDdaCode, 2, params, a);
+  return PostTimed(r.card, DSP_CMD_DIRECT_DDA, 2, params, a);
 }
 
 std::uint16_t SetCurrentRealPosition(Request& r, Answer* a) {
   std::uint16_t params[kRealPositionWords];
   RealPositionWords(r.words, params);
-  return PostSingleCommand(r.card, kCurrentRealPosCode, kRealPositionWords, params, a);
+  return PostSingleCommand(r.card, DSP_CMD_SET_CURRENT_REAL_POS, kRealPositionWords, params, a);
 }
 
 std::uint16_t SetTargetRealPosition(Request& r, Answer* a) {
   std::uint16_t params[kRealPositionWords];
   RealPositionWords(r.words, params);
-  return PostTimed(r.card, kTargetRealPosCode, kRealPositionWords, params, a);
+  return PostTimed(r.card, DSP_CMD_SET_TARGET_REAL_POS, kRealPositionWords, params, a);
 }
 
 }  // namespace ro730::driver

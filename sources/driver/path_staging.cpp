@@ -2,13 +2,11 @@
 
 #include <mutex>
 
+#include "sources/driver/dsp_commands.h"
+
 namespace ro730::driver {
 namespace {
 
-constexpr std::uint16_t kAbsoluteMoveCode = 0x1091;
-constexpr std::uint16_t kPathDoCode = 0x10D7;
-constexpr std::uint16_t kPathWaitCode = 0x10D8;
-constexpr std::uint16_t kFollowingConfigCode = 0x10D9;
 constexpr std::uint16_t kQueueFull = 0x8000;
 
 std::uint16_t StagePathCommand(Request& r, std::uint16_t code, int words, Answer* a) {
@@ -20,7 +18,7 @@ std::uint16_t StagePathCommand(Request& r, std::uint16_t code, int words, Answer
     return word::kContiInterpListFull;
   }
   PathStagingRecord move;
-  move.code = kAbsoluteMoveCode;
+  move.code = DSP_CMD_ABS_MOVE;
   move.valid = 1;
   PathStagingRecord command;
   command.code = code;
@@ -35,8 +33,8 @@ std::uint16_t StagePathCommand(Request& r, std::uint16_t code, int words, Answer
 
 }  // namespace
 
-std::uint16_t PathDo(Request& r, Answer* a) { return StagePathCommand(r, kPathDoCode, 6, a); }
-std::uint16_t PathWait(Request& r, Answer* a) { return StagePathCommand(r, kPathWaitCode, 6, a); }
-std::uint16_t RobotFollowingConfig(Request& r, Answer* a) { return StagePathCommand(r, kFollowingConfigCode, 13, a); }
+std::uint16_t PathDo(Request& r, Answer* a) { return StagePathCommand(r, DSP_CMD_PATH_DO, 6, a); }
+std::uint16_t PathWait(Request& r, Answer* a) { return StagePathCommand(r, DSP_CMD_FOLLOWING_MOVE_PATH_WAIT, 6, a); }
+std::uint16_t RobotFollowingConfig(Request& r, Answer* a) { return StagePathCommand(r, DSP_CMD_FOLLOWING_MOVE_CONFIG, 13, a); }
 
 }  // namespace ro730::driver

@@ -1,49 +1,78 @@
 // Request rows of the DSP data buffer, the host-side axis control and the raw command: the one-command
-// routines of this family from one table (OneCommandRow, buffer_routines.h), and the data-buffer routines with behaviour of
+// routines of this family as rows of the one-command pattern (one_command_routine.h), and the data-buffer routines with behaviour of
 // their own (buffer_routines.h). The direct values and the path staging have files of their own.
 #include "sources/driver/buffer_routines.h"
 #include "sources/driver/direct_routines.h"
 #include "sources/driver/dispatch_table.h"
+#include "sources/driver/dsp_commands.h"
+#include "sources/driver/one_command_routine.h"
 #include "sources/driver/path_staging.h"
 
 namespace ro730::driver {
 namespace {
 
-// Words posted by the one-command routines: `count` request words from params[0], the word at `axis_at`
-// replaced by the axis index of that request word.
-constexpr OneCommandRow kCommands[] = {
-    {0x60D, 0x1041, 2, 0, RO730KE_SetCtrlModeBusy, true},       // control mode
-    {0x60E, 0x1042, 4, 0, RO730KE_SetCtrlParamBusy, true},      // control parameter (index, f32)
-    {0x61F, 0x10C4, 2, 1, 0, false},                            // buffer release
-    {0x622, 0x10C5, 2, 1, 0, false},                            // buffer pause
-    {0x66A, 0x1043, 2, 0, RO730KE_PosFeedbackSrcBusy, true},    // position feedback source
-    {0x66B, 0x1044, 2, 0, RO730KE_SpeedFeedbackSrcBusy, true},  // speed feedback source
-    {0x66E, 0x10C7, 2, kNoAxisWord, 0, false},                  // buffer run-all: type, axis mask
-    {0x66F, 0x1009, 1, kNoAxisWord, 0, false},                  // servo period
-    {0x670, 0x10A8, 1, 0, 0, false},                            // buffer latch request
-    {0x672, 0x1023, 7, 0, 0, false},                            // software limits
-    {0x678, 0x10EC, 1, kNoAxisWord, 0, false},                  // stop the host-driven axes
-    {0x679, 0x10ED, 1, kNoAxisWord, 0, false},                  // control period multiplier
+using enum WordSource;
+using enum FurtherCheck;
+
+// The one-command routines of this family. The data-buffer rows (kBufferRow) carry the buffer type in P0 and
+// the axis index of params[1] in P1.
+// clang-format off
+constexpr OneCommandRoutine kRoutines[] = {
+  // function, request,               routine,                      command,                      words from,      n, busy word,                   further, refusal, clears
+  {0x60D, "SET_CTRL_MODE",            "SetControlMode",             DSP_CMD_SET_CTRL_MODE,        kAxisThenParams, 2, RO730KE_SetCtrlModeBusy,     kNone, 0, true},
+  {0x60E, "SET_CTRL_PARAM",           "SetControlParam",            DSP_CMD_SET_CTRL_PARAM,       kAxisThenParams, 4, RO730KE_SetCtrlParamBusy,    kNone, 0, true},
+  {0x61D, "BUFFER_INITIAL",           "BufferInitial",              DSP_CMD_BUFFER_INITIAL,       kParams,         4, 0,                           kNone, 0, false},
+  {0x61E, "BUFFER_REINIT",            "BufferReinit",               DSP_CMD_BUFFER_REINIT,        kParams,         2, 0,                           kNone, 0, false},
+  {0x61F, "BUFFER_RELEASE",           "BufferRelease",              DSP_CMD_BUFFER_RELEASE,       kParams,         2, 0,                           kNone, 0, false},
+  {0x622, "BUFFER_PAUSE",             "BufferPause",                DSP_CMD_BUFFER_PAUSE,         kParams,         2, 0,                           kNone, 0, false},
+  {0x66A, "POS_FEEDBACK_SRC_SET",     "SetPositionFeedbackSource",  DSP_CMD_POS_FEEDBACK_SRC,     kAxisThenParams, 2, RO730KE_PosFeedbackSrcBusy,  kNone, 0, true},
+  {0x66B, "SPEED_FEEDBACK_SRC_SET",   "SetSpeedFeedbackSource",     DSP_CMD_SPEED_FEEDBACK_SRC,   kAxisThenParams, 2, RO730KE_SpeedFeedbackSrcBusy,kNone, 0, true},
+  {0x66E, "BUFFER_RUN_ALL",           "BufferRunAll",               DSP_CMD_BUFFER_RUN_ALL,       kParams,         2, 0,                           kNone, 0, false},
+  {0x66F, "SET_SERVO_PERIOD",         "SetServoPeriod",             DSP_CMD_SET_SERVO_PERIOD,     kParams,         1, 0,                           kNone, 0, false},
+  {0x670, "BUFFER_LATCH_REQUEST",     "BufferLatchRequest",         DSP_CMD_BUFFER_LATCH,         kAxisThenParams, 1, 0,                           kNone, 0, false},
+  {0x672, "SET_SOFTLIMIT",            "SetSoftLimit",               DSP_CMD_SET_SOFTLIMIT,        kAxisThenParams, 7, 0,                           kNone, 0, false},
+  {0x678, "STOP_REAL_AXES",           "StopRealAxes",               DSP_CMD_STOP_REAL_AXES,       kParams,         1, 0,                           kNone, 0, false},
+  {0x679, "SET_CTRL_PERIOD_MULT",     "SetControlPeriodMultiplier", DSP_CMD_SET_CTRL_PERIOD_MULT, kParams,         1, 0,                           kNone, 0, false},
 };
+// clang-format on
+
+constexpr const OneCommandRoutine& RoutineOf(std::uint16_t function) {
+  for (const OneCommandRoutine& r : kRoutines) {
+    if (r.function == function) return r;
+  }
+  return kRoutines[0];  // not reached: every handler below names a row of the table
+}
 
 template <std::uint16_t Function>
 std::uint16_t Command(Request& r, Answer* a) {
-  for (const OneCommandRow& row : kCommands) {
-    if (row.function == Function) return PostOneCommand(r.card, row, r.words, a);
-  }
-  return word::kNotSupported;
+  return RunOneCommandRoutine(r.card, RoutineOf(Function), r.words.params.data(), a);
 }
+
+template <std::uint16_t Function>
+std::uint16_t BufferCommand(Request& r, Answer* a) {
+  return RunBufferCommand(r.card, RoutineOf(Function), r.words, a);
+}
+
+// Every row's word count is the command's.
+constexpr bool WordCountsMatchTheCommands() {
+  for (const OneCommandRoutine& r : kRoutines) {
+    const DspCommand* c = FindDspCommand(r.code);
+    if (c == nullptr || c->words != r.words) return false;
+  }
+  return true;
+}
+static_assert(WordCountsMatchTheCommands());
 
 constexpr RequestRow kRows[] = {
     {0x60D, "SET_CTRL_MODE", AnswerRule::kSlot, 0, Command<0x60D>},
     {0x60E, "SET_CTRL_PARAM", AnswerRule::kSlot, 0, Command<0x60E>},
     {0x615, "RTC_CMD_SET", AnswerRule::kSlot, 0, RtcCommandSet},
-    {0x61D, "BUFFER_INITIAL", AnswerRule::kSlot, 0, BufferInitial},
-    {0x61E, "BUFFER_REINIT", AnswerRule::kSlot, 0, BufferReinit},
-    {0x61F, "BUFFER_RELEASE", AnswerRule::kSlot, 0, Command<0x61F>},
+    {0x61D, "BUFFER_INITIAL", AnswerRule::kSlot, 0, BufferCommand<0x61D>},
+    {0x61E, "BUFFER_REINIT", AnswerRule::kSlot, 0, BufferCommand<0x61E>},
+    {0x61F, "BUFFER_RELEASE", AnswerRule::kSlot, 0, BufferCommand<0x61F>},
     {0x620, "BUFFER_CONTINUE", AnswerRule::kRange, 0, BufferContinue},
     {0x621, "BUFFER_START", AnswerRule::kSlot, 0, BufferStart},
-    {0x622, "BUFFER_PAUSE", AnswerRule::kSlot, 0, Command<0x622>},
+    {0x622, "BUFFER_PAUSE", AnswerRule::kSlot, 0, BufferCommand<0x622>},
     {0x66A, "POS_FEEDBACK_SRC_SET", AnswerRule::kSlot, 0, Command<0x66A>},
     {0x66B, "SPEED_FEEDBACK_SRC_SET", AnswerRule::kSlot, 0, Command<0x66B>},
     {0x66E, "BUFFER_RUN_ALL", AnswerRule::kSlot, 0, Command<0x66E>},

@@ -1,5 +1,7 @@
 // The remote-I/O bus end to end: the scan of the default machine's modules, inputs set on a module, outputs
 // written, read back from the output image and changed bit by bit, and the bus speed set and saved.
+#include <optional>
+
 #include "tests/system/buffer/machine_fixture.h"
 
 namespace ro730::system_testing {
@@ -14,10 +16,17 @@ TEST_F(RemoteIoBus, ScanFindsTheDefaultMachinesInputModules) {
   std::uint16_t mask = 0;
   ASSERT_EQ(ro730_scan_Divod_DI(0, &mask), SUCCESS_NO_ERROR);
   EXPECT_EQ(mask, 0x0003);  // input modules at 8 and 9
+  card().SetInputModulePresent(8, false);
+  card().SetInputModulePresent(12, true);
+  card().Step();  // the next bus cycle scans again
+  ASSERT_EQ(ro730_scan_Divod_DI(0, &mask), SUCCESS_NO_ERROR);
+  EXPECT_EQ(mask, 0x0012);
 }
 
 TEST_F(RemoteIoBus, InputsSetOnAModuleAreRead) {
-  card().WriteWord(kInputWords + 2 * (9 - 8), 0x8421);
+  card().SetModuleInputs(9, 0x8421);
+  card().Step();
+  EXPECT_EQ(card().ReadWord(kInputWords + 2 * (9 - 8)), 0x8421);
   std::uint16_t bits = 0;
   ASSERT_EQ(ro730_get_Divod_DI(0, 9, &bits), SUCCESS_NO_ERROR);
   EXPECT_EQ(bits, 0x8421);
@@ -31,7 +40,9 @@ TEST_F(RemoteIoBus, OutputsReachTheImageAndReadBack) {
   EXPECT_EQ(card().ReadWord(kOutputImage + 2), 0x00F0);
   ASSERT_EQ(ro730_set_Divod_DO_bit(0, 1, 4, 0), SUCCESS_NO_ERROR);
   ASSERT_EQ(ro730_set_Divod_DO_bit(0, 1, 15, 1), SUCCESS_NO_ERROR);
+  EXPECT_NE(card().OutputModule(1), std::optional<std::uint16_t>(0x80E0));
   card().Step();  // the module takes the word at the next bus cycle
+  EXPECT_EQ(card().OutputModule(1), std::optional<std::uint16_t>(0x80E0));
   EXPECT_EQ(card().ReadWord(kOutputImage + 2), 0x80E0);
   std::uint16_t word = 0;
   ASSERT_EQ(ro730_get_Divod_DO(0, 1, &word), SUCCESS_NO_ERROR);
@@ -46,6 +57,9 @@ TEST_F(RemoteIoBus, SpeedIsSetAndItsSaveConfirmed) {
   EXPECT_EQ(ro730_set_Divod_speed(0, 2), ERROR_INVALID_DIVOD_SPEED);
   ASSERT_EQ(ro730_set_Divod_speed(0, 1), SUCCESS_NO_ERROR);
   EXPECT_EQ(ro730_save_Divod_speed(0), SUCCESS_NO_ERROR);
+  std::int32_t info[7] = {};
+  ASSERT_EQ(ro730_flash_get(0, 0x1F0000, info), SUCCESS_NO_ERROR);
+  EXPECT_EQ(info[6], 1);  // the speed kept in the flash's information block
 }
 
 TEST_F(RemoteIoBus, ARefusedSaveIsReportedAsAFailure) {

@@ -1,4 +1,5 @@
-// The DSP data-buffer routines, the raw command and the one-command pattern of their family.
+// The DSP data-buffer routines with behaviour of their own, the data-buffer rows of the one-command pattern
+// and the raw command.
 //
 // Contract:
 // - Axis words are taken by AxisMaskToIndex (0 answers kAxisNotAssigned, 64 and above kInvalidAxis); every

@@ -1,6 +1,7 @@
-// Request rows of the DSP data buffer, the host-side axis control and the raw command: the one-command
-// routines of this family as rows of the one-command pattern (one_command_routine.h), and the data-buffer routines with behaviour of
-// their own (buffer_routines.h). The direct values and the path staging have files of their own.
+// Request rows of the DSP data buffer, the host-side axis control, the raw command and the path staging. The
+// routines that post one command as sent are rows of the one-command pattern (one_command_routine.h); the
+// data-buffer routines with behaviour of their own are in buffer_routines.h, the direct values in
+// direct_routines.h and the path requests in path_staging.h.
 #include "sources/driver/buffer_routines.h"
 #include "sources/driver/direct_routines.h"
 #include "sources/driver/dispatch_table.h"
@@ -14,8 +15,8 @@ namespace {
 using enum WordSource;
 using enum FurtherCheck;
 
-// The one-command routines of this family. The data-buffer rows (kBufferRow) carry the buffer type in P0 and
-// the axis index of params[1] in P1.
+// The one-command routines of this family. The data-buffer rows (run through RunBufferCommand) carry the
+// buffer type in P0 and the axis index of params[1] in P1.
 // clang-format off
 constexpr OneCommandRoutine kRoutines[] = {
   // function, request,               routine,                      command,                      words from,      n, busy word,                   further, refusal, clears
@@ -40,16 +41,18 @@ constexpr const OneCommandRoutine& RoutineOf(std::uint16_t function) {
   for (const OneCommandRoutine& r : kRoutines) {
     if (r.function == function) return r;
   }
-  return kRoutines[0];  // not reached: every handler below names a row of the table
+  return kRoutines[0];  // never the answer: the handlers below check their row at compile time
 }
 
 template <std::uint16_t Function>
 std::uint16_t Command(Request& r, Answer* a) {
+  static_assert(RoutineOf(Function).function == Function);
   return RunOneCommandRoutine(r.card, RoutineOf(Function), r.words.params.data(), a);
 }
 
 template <std::uint16_t Function>
 std::uint16_t BufferCommand(Request& r, Answer* a) {
+  static_assert(RoutineOf(Function).function == Function);
   return RunBufferCommand(r.card, RoutineOf(Function), r.words, a);
 }
 

@@ -19,6 +19,10 @@ constexpr std::int64_t kAliveStepNs = 250'000;
 
 bool IsFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
 bool IsSecondHalf(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+bool IsPathRecord(std::uint16_t code) { return code >= 0x10D7 && code <= 0x10D9; }
+bool AllZero(const std::array<std::uint16_t, 14>& w) {
+  return std::all_of(w.begin(), w.end(), [](std::uint16_t v) { return v == 0; });
+}
 
 float FloatOf(std::uint16_t lo, std::uint16_t hi) {
   std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
@@ -103,6 +107,7 @@ void Dsp::PowerUpImage() {
     if (g < config_.axis_count) groups_[g].members = {g};
   }
   int_factor_ = 0;
+  last_segment_group_ = -1;
   system_mask_ = 0x40;
   servo_period_ = 100;
   ctrl_mult_ = 1;
@@ -192,6 +197,7 @@ void Dsp::Step() {
   }
   TickAxes();
   BusCycle();
+  PathWaitTick();
   // Input events: an enabled general input 0..10 that turns on raises cause 2.
   const std::uint16_t on = static_cast<std::uint16_t>(~global_inputs_ & 0x07FF);
   const std::uint16_t rising = static_cast<std::uint16_t>(on & ~inputs_on_ & int_factor_);
@@ -319,6 +325,18 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
         return;
       }
       cmd.slot2 = next;
+    } else if (!(f2 & 0x8000) && cmd.code == 0x1091 && IsPathRecord(cmd.code2) && AllZero(cmd.p)) {
+      // A path pair: the marker carries no move; the record is the command.
+      if (!seal_ok(f2, cmd.code2, cmd.q)) {
+        Refuse(p, cmd, result::kCrcError);
+        return;
+      }
+      Command record;
+      record.slot = p;
+      record.code = cmd.code2;
+      record.p = cmd.q;
+      record.slot2 = next;
+      cmd = record;
     } else {
       // Unmatched first half: consumed, reported, and the successor is taken on its own.
       Complete(p, -1);

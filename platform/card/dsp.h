@@ -71,6 +71,7 @@ struct Command {
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
   bool from_path = false;  // taken from a group's path buffer: run now, never queued again
+  int path_group = -1;     // the group whose path buffer it came from
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
@@ -146,6 +147,14 @@ struct GroupState {
   std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
+  // A path record that holds the path: a dwell until `wait_until`, or a wait for a condition.
+  bool waiting = false;
+  std::uint16_t wait_mode = 0, wait_a = 0, wait_b = 0;
+  std::int32_t wait_d = 0;
+  std::int64_t wait_until = 0;
+  // Conveyor following: member `follow_member` gets `follow_speed` pulses/s on top of its path.
+  int follow_member = -1;
+  double follow_speed = 0;
 };
 
 struct FaultState {
@@ -212,6 +221,12 @@ class Dsp {
   void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
   void AbortPath(int g, std::uint8_t reason);
   void LeavePathMode(int g);
+  void SegmentQueued(int g) { last_segment_group_ = g; }  // path records follow this group's path
+  // Path records (0x10D7..0x10D9): the group a record outside a path joins (-1: it runs at once), and running
+  // a record for group g (-1: none) now.
+  int PathGroupForRecord() const;
+  int RunRecord(int g, const Command& c);
+  std::int32_t EncoderCounter(const AxisState& ax) const;
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
@@ -250,6 +265,11 @@ class Dsp {
   void EndStream(int axis);
   // Remote-I/O bus cycle: scan word, input words, output modules.
   void BusCycle();
+  // Path waits and dwells that end, and conveyor following, once per tick.
+  void PathWaitTick();
+  void FollowTick(double dt);
+  bool WaitOver(int g) const;
+  int last_segment_group_ = -1;  // the group that received the most recent path segment
 
   void PowerUpImage();
   void FinishBoot();

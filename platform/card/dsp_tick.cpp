@@ -43,6 +43,7 @@ bool SignalActive(const AxisState& ax, int signal, bool moving) {
 void Dsp::TickAxes() {
   const double dt = static_cast<double>(PeriodNs()) * 1e-9;
   const bool estop = (global_inputs_ & 0x8000) != 0;
+  FollowTick(dt);
   for (int g = 0; g < kAxes; ++g) {
     GroupState& grp = groups_[g];
     GroupMotion& m = grp.motion;
@@ -302,7 +303,7 @@ void Dsp::Publish() {
     m.Write16(addr::Group(g, 16), static_cast<std::uint16_t>(std::min<std::size_t>(grp.path.size(), 0xFFFF)));
     m.Write16(addr::Group(g, 18), static_cast<std::uint16_t>(grp.mode | (grp.held ? 0x100 : 0)));
     std::uint16_t code = grp.motion.ShownCode();
-    if (grp.conti && (grp.motion.active || !grp.path.empty())) {
+    if (grp.conti && (grp.motion.active || grp.waiting || !grp.path.empty())) {
       code = grp.held && (!grp.motion.active || grp.motion.pending) ? motion_code::kHeldPending : 6;
     }
     if (code == 0) {

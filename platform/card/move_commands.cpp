@@ -43,6 +43,7 @@ bool Queued(Dsp& d, const Command& c, int* rc) {
   grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
   grp.status2 = 0;
   grp.path.push_back(c);
+  d.SegmentQueued(g);
   return true;
 }
 
@@ -422,7 +423,23 @@ int PathCommands::ContiEnd(Dsp& d, Command& c) {
   grp.end_received = true;
   grp.mode = static_cast<std::uint16_t>(grp.mode | 2);
   grp.status1 = grp.status2 = 0;
-  if (grp.aborted || (!grp.motion.active && grp.path.empty())) d.LeavePathMode(g);
+  if (grp.aborted || (!grp.motion.active && !grp.waiting && grp.path.empty())) d.LeavePathMode(g);
+  return result::kOk;
+}
+
+// A path record outside the path buffer joins the path of the group that received the most recent segment;
+// with no group in continuous interpolation it runs at once.
+int PathCommands::Record(Dsp& d, Command& c) {
+  if (c.from_path) return d.RunRecord(c.path_group, c);
+  const int g = d.PathGroupForRecord();
+  if (g < 0) return d.RunRecord(-1, c);
+  GroupState& grp = d.groups_[g];
+  if (grp.aborted) return result::kOk;  // accepted and dropped until the next configuration or END
+  if (grp.path.size() >= kPathCapacity) return result::kPathFull;
+  grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
+  grp.status2 = 0;
+  grp.path.push_back(c);
+  if (!grp.motion.active && !grp.waiting) d.PathNext(g);
   return result::kOk;
 }
 

@@ -15,6 +15,7 @@ namespace ro730::library {
 namespace {
 
 constexpr int kMaxPieceValues = 5;
+constexpr std::uint32_t kMaxBufferValues = 0xFFFFFFFFu / 4;  // size x 4 must fit 32 bits
 constexpr int kLatchFloats = 5;  // answers[2..6] carry the latched floats
 constexpr int kFlashWords = 7;
 constexpr int kStartPolls = 1000;
@@ -50,10 +51,13 @@ std::int16_t TypeAndAxisRequest(std::uint8_t card, std::uint16_t axis, std::uint
 using namespace ro730;
 using namespace ro730::library;
 
+// A size whose byte count does not fit 32 bits would reach the DSP as a small wrong size; it is refused with
+// ERROR_BUFFER_INITIAL, nothing sent.
 RO730_EXPORT std::int16_t RO730_CALL ro730_buffer_initial(std::uint8_t card, std::uint16_t axis,
                                                           std::uint16_t bufferType, std::uint32_t size) {
   const std::int16_t checked = CheckCardAndAxes(card, axis);
   if (checked != SUCCESS_NO_ERROR) return checked;
+  if (size > kMaxBufferValues) return ERROR_BUFFER_INITIAL;
   RequestBlock block{};
   block.params[0] = bufferType;
   block.params[1] = axis;

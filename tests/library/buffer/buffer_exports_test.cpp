@@ -27,6 +27,13 @@ TEST_F(BufferExports, InitialSendsTheSizeInBytes) {
   EXPECT_EQ(ParamInt(waits[0], 0), 7);
 }
 
+TEST_F(BufferExports, InitialRefusesASizeWhoseByteCountWraps) {
+  EXPECT_EQ(ro730_buffer_initial(0, 0x01, 2, 0x40000000u), ERROR_BUFFER_INITIAL);
+  EXPECT_EQ(Count(RO730_IOCTL_BUFFER_INITIAL), 0);
+  ASSERT_EQ(ro730_buffer_initial(0, 0x01, 2, 0x3FFFFFFFu), SUCCESS_NO_ERROR);
+  EXPECT_EQ(static_cast<std::uint32_t>(ParamInt(Sent(RO730_IOCTL_BUFFER_INITIAL)[0], 2)), 0xFFFFFFFCu);
+}
+
 TEST_F(BufferExports, RequestFailuresAndRefusals) {
   struct Case {
     std::uint32_t code;

@@ -123,7 +123,11 @@ void CardTestInterface::SetServoReady(int axis, bool ready) {
 }
 
 void CardTestInterface::LatchEdge(int axis) {
-  WithDsp([&](Dsp& d) { d.LatchEdge(axis); });
+  WithDsp([&](Dsp& d) {
+    if (axis < 0 || axis >= kAxes) return;
+    d.Axis(axis).inputs.latch_scripted = true;
+    d.LatchEdge(axis);
+  });
 }
 
 void CardTestInterface::HandWheelPulses(int pulses) {

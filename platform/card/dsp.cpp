@@ -358,6 +358,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
     Refuse(p, cmd, rc);
     return;
   }
+  if (rc == result::kKeepPosted) return;  // tried again at the next pass
   if (rc == result::kLongCommand) {
     last_code_ = cmd.code;
     trace_.push_back({p, cmd.code, 0});
@@ -415,9 +416,13 @@ int Dsp::Execute(Command& cmd) {
 
 void Dsp::LatchEdge(int axis) {
   if (axis < 0 || axis >= kAxes) return;
+  LatchAt(axis, axes_[axis].x);
+}
+
+void Dsp::LatchAt(int axis, double x) {
   AxisState& ax = axes_[axis];
   if (!(ax.latch_word & 1)) return;
-  double enc = std::round(ax.x) + ax.enc_offset;
+  double enc = std::round(x) + ax.enc_offset;
   if (ax.ring_length >= 2) {
     enc = std::fmod(enc, static_cast<double>(ax.ring_length));
     if (enc < 0) enc += ax.ring_length;

@@ -11,6 +11,7 @@
 //   is set, further interrupts wait in a queue of 16 and are raised at later ticks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,7 @@ inline constexpr int kAxes = 6;
 namespace result {
 inline constexpr int kOk = 0;
 inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
+inline constexpr int kKeepPosted = 2;   // handler: not taken yet; the slot stays posted and is tried again
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -78,7 +80,6 @@ struct Command {
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
 
-inline constexpr std::size_t kPathCapacity = 4096;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -92,6 +93,7 @@ struct AxisInputs {
   bool servo_ready = true;
   bool spare7 = false;
   bool spare9 = false;
+  bool latch_scripted = false;  // the test interface drives the latch input; else the index pulse does
 };
 
 struct AxisState {
@@ -215,6 +217,7 @@ class Dsp {
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
+  std::size_t PathCapacity() const { return std::max<std::size_t>(config_.path_capacity, 1); }
   void Publish();
 
   // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
@@ -232,6 +235,8 @@ class Dsp {
   void InjectGroupEvent(int g, std::uint8_t reason);
   // An active edge of the axis's latch input (test interface).
   void LatchEdge(int axis);
+  // A latch edge with the plant at mechanical position x.
+  void LatchAt(int axis, double x);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
   // Remote-I/O modules (test interface): presence, the inputs an input module (8..15) reads, the word an

@@ -36,6 +36,8 @@ std::uint16_t IoStatusWord(const AxisState& ax, bool moving) {
   return static_cast<std::uint16_t>(levels | (ax.outputs & 0x7000));
 }
 
+bool IndexCrossed(double a, double b, double home, double pitch, double* at);
+
 bool SignalActive(const AxisState& ax, int signal, bool moving) {
   return (ActiveSignals(ax, moving) >> signal) & 1;
 }
@@ -214,6 +216,11 @@ void Dsp::TickAxes() {
     ax.prev_speed = speed;
     ax.c_prev = ax.c;
     if (ax.mech_param[4] > 0 && std::fabs(ax.c - ax.x) > ax.mech_param[4]) ax.alarm_latched = true;
+    // The latch input follows the index pulse unless the test interface drives it.
+    if ((ax.latch_word & 1) && !ax.inputs.latch_scripted) {
+      double at = 0;
+      if (IndexCrossed(ax.x_prev, ax.x, ax.mech.home_position, ax.mech_param[2], &at)) LatchAt(a, at);
+    }
     TickCompare(ax);
   }
 }

@@ -36,8 +36,9 @@ bool Queued(Dsp& d, const Command& c, int* rc) {
   if (!grp.conti || c.from_path) return false;
   *rc = result::kOk;
   if (grp.aborted) return true;
-  if (grp.path.size() >= kPathCapacity) {
-    *rc = result::kPathFull;
+  if (grp.path.size() >= d.PathCapacity()) {
+    // A running group frees room: the slot stays posted. A held one never does.
+    *rc = grp.held ? result::kPathFull : result::kKeepPosted;
     return true;
   }
   grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
@@ -435,7 +436,7 @@ int PathCommands::Record(Dsp& d, Command& c) {
   if (g < 0) return d.RunRecord(-1, c);
   GroupState& grp = d.groups_[g];
   if (grp.aborted) return result::kOk;  // accepted and dropped until the next configuration or END
-  if (grp.path.size() >= kPathCapacity) return result::kPathFull;
+  if (grp.path.size() >= d.PathCapacity()) return grp.held ? result::kPathFull : result::kKeepPosted;
   grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
   grp.status2 = 0;
   grp.path.push_back(c);

@@ -182,6 +182,18 @@ TEST_F(ConfigStatus, CountersAreSetAndReadBack) {
   EXPECT_EQ(value, -77);
   ASSERT_EQ(ro730_get_speed(0, kAxis1, &value), SUCCESS_NO_ERROR);
   EXPECT_EQ(value, 0);
+  AxisInfo info{};
+  ASSERT_EQ(ro730_axisinfo_get(0, kAxis1, &info), SUCCESS_NO_ERROR);
+  EXPECT_EQ(info.encoderCounter, -77);
+  EXPECT_EQ(info.commandCounter, 5000.0f);
+  EXPECT_EQ(info.speed, 0.0f);
+
+  // A latch edge with the latch enabled holds the encoder counter.
+  ASSERT_EQ(ro730_latch_config(0, kAxis1, 1, 0), SUCCESS_NO_ERROR);
+  test_->LatchEdge(kAxis);
+  Periods();
+  ASSERT_EQ(ro730_get_latch(0, kAxis1, &value), SUCCESS_NO_ERROR);
+  EXPECT_EQ(value, -77);
 
   // The ring sets the length and clears the encoder counter.
   ASSERT_EQ(ro730_set_enc_vring(0, kAxis1, 1000), SUCCESS_NO_ERROR);
@@ -296,8 +308,7 @@ struct MotionEnd {
 };
 
 // Polls motion done as a page's timer does, one DSP period between polls, until the axis is done.
-MotionEnd PollUntilDone(CardSystemTest* t, card::CardTestInterface& card, std::uint16_t mask) {
-  (void)t;
+MotionEnd PollUntilDone(card::CardTestInterface& card, std::uint16_t mask) {
   MotionEnd end;
   for (; end.polls < 20000; ++end.polls) {
     EXPECT_EQ(ro730_motion_done(0, mask, &end.done, &end.finish), SUCCESS_NO_ERROR);
@@ -318,7 +329,7 @@ TEST_F(ConfigStatus, MotionDoneReportsTheFinishStatusOfAMove) {
   EXPECT_EQ(finish, 0);
 
   ASSERT_EQ(StartMove(kAxis1, 20000.0f, 200000.0f, 3000), SUCCESS_NO_ERROR);
-  const MotionEnd end = PollUntilDone(this, *test_, kAxis1);
+  const MotionEnd end = PollUntilDone(*test_, kAxis1);
   ASSERT_EQ(end.done, 1);
   EXPECT_GT(end.polls, 0);
   EXPECT_EQ(end.finish, DRIVE_FINISH_OUTPUT_FIXED_PULSE);
@@ -334,7 +345,7 @@ TEST_F(ConfigStatus, MoveIntoTheConfiguredLimitEndsWithTheLimitFinish) {
   test_->SetSwitchPositions(kAxis, -1e7, 500.0, -1e4);
   ASSERT_EQ(ro730_set_limit(0, kAxis1, 0, 1), SUCCESS_NO_ERROR);
   ASSERT_EQ(StartMove(kAxis1, 20000.0f, 200000.0f, 5000), SUCCESS_NO_ERROR);
-  const MotionEnd end = PollUntilDone(this, *test_, kAxis1);
+  const MotionEnd end = PollUntilDone(*test_, kAxis1);
   ASSERT_EQ(end.done, 1);
   EXPECT_EQ(end.finish & DRIVE_FINISH_WITH_LIMIT_POSITIVE, DRIVE_FINISH_WITH_LIMIT_POSITIVE);
   std::uint16_t errors = 0;

@@ -56,15 +56,7 @@ std::uint16_t BufferCommand(Request& r, Answer* a) {
   return RunBufferCommand(r.card, RoutineOf(Function), r.words, a);
 }
 
-// Every row's word count is the command's.
-constexpr bool WordCountsMatchTheCommands() {
-  for (const OneCommandRoutine& r : kRoutines) {
-    const DspCommand* c = FindDspCommand(r.code);
-    if (c == nullptr || c->words != r.words) return false;
-  }
-  return true;
-}
-static_assert(WordCountsMatchTheCommands());
+static_assert(WordCountsMatchTheCommands(kRoutines), "a row's word count differs from its command's");
 
 constexpr RequestRow kRows[] = {
     {0x60D, "SET_CTRL_MODE", AnswerRule::kSlot, 0, Command<0x60D>},

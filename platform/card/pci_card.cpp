@@ -117,6 +117,14 @@ void PciCard::WriteRegister(std::uint32_t offset, std::uint16_t value) {
 }
 
 std::uint16_t PciCard::PortRead16(int bar, std::uint32_t offset) {
+  if (bar == 1 && offset == addr::kAlive % kPageSize && real_time_.load(std::memory_order_acquire)) {
+    bool alive = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      alive = DpramAddress(offset) == addr::kAlive;
+    }
+    if (alive) CatchUp(kernel::CurrentClock().Now());
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   if (removed_) return 0xFFFF;
   if (bar < 0 || bar > 1 || offset >= BarLength(bar)) {
@@ -226,14 +234,17 @@ void PciCard::UpdateLine() {
 // accesses interleave with the periods.
 void PciCard::CatchUp(kernel::Nanoseconds now) {
   const double scale = config_.time_scale > 0 ? config_.time_scale : 1.0;
-  const auto target = dsp_start_ + static_cast<kernel::Nanoseconds>(static_cast<double>(now - clock_start_) * scale);
   for (int guard = 0; guard < 1'000'000; ++guard) {
+    // The runner and a host read of the alive word may both catch up: the target is taken under the lock.
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto target =
+        dsp_start_ + static_cast<kernel::Nanoseconds>(static_cast<double>(now - clock_start_) * scale);
     const kernel::Nanoseconds period = dsp_.PeriodNs();
     if (dsp_.DspTimeNs() + period > target) return;
     if (target - dsp_.DspTimeNs() > 1000 * period && !kernel::CurrentClock().IsVirtual()) {
-      // Far behind real time (the process was stopped): drop the backlog instead of racing through it.
-      dsp_start_ += target - dsp_.DspTimeNs() - period;
+      // Far behind real time (the process was stopped): drop the backlog instead of racing through it, so
+      // that the next period is due now.
+      dsp_start_ -= target - dsp_.DspTimeNs() - period;
       continue;
     }
     dsp_.Step();
@@ -262,6 +273,7 @@ void PciCard::StartRunner() {
   }
   runner_token_ = RealTimeRunner::Instance().Add([this](kernel::Nanoseconds now) { CatchUp(now); },
                                                  config_.runner_wake_ns);
+  real_time_.store(true, std::memory_order_release);
 }
 
 void PciCard::StopRunner() {
@@ -273,6 +285,7 @@ void PciCard::StopRunner() {
     gate->card = nullptr;
   }
   if (runner_token_) {
+    real_time_.store(false, std::memory_order_release);
     RealTimeRunner::Instance().Remove(runner_token_);
     runner_token_ = 0;
   }

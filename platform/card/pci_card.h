@@ -14,6 +14,7 @@
 // answered as hardware would answer it and counted as a guest error; it never stops the program.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,9 @@ class PciCard final : public kernel::PortDevice {
   // Starts stepping the DSP through the current clock: in real time (times the time scale) on a real clock,
   // by the process's real-time runner thread (runner.h), or as virtual time advances on a VirtualClock.
   // StopRunner returns once the DSP is no longer stepped; the destructor stops it.
-  // Without a runner the DSP moves only when a test steps it.
+  // Without a runner the DSP moves only when a test steps it. In real time a host read of the alive word
+  // (772) first lets the DSP catch up with the clock, so a runner thread that the scheduler delays never makes
+  // a running DSP look frozen to the host's 2 ms check.
   void StartRunner();
   void StopRunner();
 
@@ -96,6 +99,7 @@ class PciCard final : public kernel::PortDevice {
 
   // Runner.
   int runner_token_ = 0;
+  std::atomic<bool> real_time_{false};  // stepped by the real-time runner
   std::shared_ptr<Gate> gate_;
   int listener_id_ = 0;
   kernel::VirtualClock* vclock_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <thread>
 
@@ -99,6 +101,47 @@ TEST(Runner, HostAccessesInterleaveWithARealTimeRunner) {
   const std::uint16_t counter = host.Word(addr::kPeriodCounter);
   card->StopRunner();  // twice is harmless
   EXPECT_EQ(host.Word(addr::kPeriodCounter), counter);
+}
+
+// The alive word read in real time is brought up to date first, so it never depends on when the runner thread
+// last woke. With a time scale of 1000, 50 microseconds of real time are 50 DSP periods.
+TEST(Runner, AliveWordReadInRealTimeIsUpToDate) {
+  CardConfig config;
+  config.time_scale = 1000.0;
+  auto card = MakeCard(config);
+  HostPort host(*card);
+  card->StartRunner();
+  int unchanged = 0;
+  for (int i = 0; i < 200; ++i) {  // far more than 1000 periods: the backlog rule must keep the DSP running
+    const std::uint16_t before = host.Word(addr::kAlive);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    if (host.Word(addr::kAlive) == before) ++unchanged;
+  }
+  card->StopRunner();
+  EXPECT_EQ(unchanged, 0);
+}
+
+// A card that falls more than 1000 periods behind real time (here at every runner wake: 1 ms of real time is
+// 10000 periods) drops the backlog and goes on running from now.
+TEST(Runner, ACardFarBehindRealTimeDropsTheBacklogAndKeepsRunning) {
+  CardConfig config;
+  config.time_scale = 10000.0;
+  auto card = MakeCard(config);
+  HostPort host(*card);
+  card->StartRunner();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int changed = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint16_t before = host.Word(addr::kAlive);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    if (host.Word(addr::kAlive) != before) ++changed;
+  }
+  card->StopRunner();
+  EXPECT_EQ(changed, 20);
 }
 
 }  // namespace

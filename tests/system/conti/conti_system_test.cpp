@@ -1,0 +1,275 @@
+// Interpolated moves and chains of continuous segments on the simulated card, through every layer: the
+// program's import of the library, the library's feeder thread, the driver with its interrupt and DPC, and
+// the card's DSP, which runs in real time (faster by its time scale). Paths are checked on the card.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/import/ro730_import.h"
+#include "platform/card/card_test_interface.h"
+#include "platform/card/pci_card.h"
+#include "platform/machine/machine.h"
+
+namespace ro730 {
+namespace {
+
+std::mutex g_card_lock;
+std::shared_ptr<card::PciCard> g_card;
+
+std::shared_ptr<kernel::PortDevice> MakeCard(const machine::CardDescription& description) {
+  card::CardConfig config;
+  config.switch_number = description.switch_number;
+  config.dsp_version = description.dsp_version;
+  config.time_scale = 4.0;
+  auto device = std::make_shared<card::PciCard>(config);
+  device->StartRunner();
+  std::lock_guard<std::mutex> lock(g_card_lock);
+  g_card = device;
+  return device;
+}
+
+using Clock = std::chrono::steady_clock;
+
+class ContiSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { machine::SetCardFactory(MakeCard); }
+
+  void SetUp() override {
+    ASSERT_TRUE(api.loaded()) << api.error();
+    std::uint16_t count = 0;
+    ASSERT_EQ(api.ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
+    {
+      std::lock_guard<std::mutex> lock(g_card_lock);
+      test = std::make_unique<card::CardTestInterface>(*g_card);
+    }
+    // Every axis starts at 0 with no group in continuous interpolation.
+    ASSERT_TRUE(WaitIdle(0x3F));
+    for (int a = 0; a < 6; ++a) origin[a] = Counter(a);
+  }
+  void TearDown() override { EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR); }
+
+  float Counter(int axis) { return test->ReadF32(1104 + 128 * axis); }
+  // The moved distances of two axes at one DSP tick (read again when a tick came between the reads).
+  bool Sample(int a, int b, std::pair<float, float>* out) {
+    const std::uint16_t before = test->ReadWord(772);
+    const float x = Moved(a), y = Moved(b);
+    if (test->ReadWord(772) != before) return false;
+    *out = {x, y};
+    return true;
+  }
+  float Moved(int axis) { return Counter(axis) - origin[axis]; }
+  bool Idle(std::uint16_t mask) {
+    for (int a = 0; a < 6; ++a) {
+      if ((mask & (1u << a)) && test->ReadWord(1804 + 40 * a) != 0) return false;
+    }
+    for (int g = 0; g < 6; ++g) {
+      if ((mask & (1u << g)) && test->ReadWord(900 + 24 * g) != 0xFFFF) return false;
+    }
+    return (test->ReadWord(782) & mask) == 0;
+  }
+  // Waits (bounded) until the axes of `mask` stand still and no group of them runs continuous interpolation.
+  bool WaitIdle(std::uint16_t mask, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    const auto end = Clock::now() + bound;
+    while (Clock::now() < end) {
+      if (Idle(mask)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  const Imports& api = Import();
+  std::unique_ptr<card::CardTestInterface> test;
+  float origin[6] = {};
+};
+
+constexpr std::uint16_t kX = 0x01, kY = 0x02, kZ = 0x04;
+
+TEST_F(ContiSystem, TwoAndThreeAxisLinesReachTheirEndpoints) {
+  ASSERT_EQ(api.ro730_t_line2_move(0, kY, kX, 100, 40000, 400000, 400000, 3000, -1200, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x03));
+  EXPECT_NEAR(Moved(1), 3000, 1.0);
+  EXPECT_NEAR(Moved(0), -1200, 1.0);
+  ASSERT_EQ(api.ro730_s_line3_move(0, kX, kY, kZ, 100, 40000, 400000, 400000, 500, 600, -700, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x07));
+  EXPECT_NEAR(Moved(0), -700, 1.0);
+  EXPECT_NEAR(Moved(1), 3600, 1.0);
+  EXPECT_NEAR(Moved(2), -700, 1.0);
+  // Absolute: to (origin + 0) on every axis means back to the start frame's values.
+  ASSERT_EQ(api.ro730_abs_t_line3_move(0, kX, kY, kZ, 100, 40000, 400000, 400000, static_cast<int>(origin[0]) + 100,
+                                       static_cast<int>(origin[1]) + 200, static_cast<int>(origin[2]) + 300, 0),
+            SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x07));
+  EXPECT_NEAR(Moved(0), 100, 1.0);
+  EXPECT_NEAR(Moved(1), 200, 1.0);
+  EXPECT_NEAR(Moved(2), 300, 1.0);
+}
+
+TEST_F(ContiSystem, LineIsStraightWithinOnePulse) {
+  // Sample the path while it runs: every point lies on the line from the start to the end.
+  std::atomic<bool> done{false};
+  std::vector<std::pair<float, float>> samples;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      std::pair<float, float> p;
+      if (Sample(0, 1, &p)) samples.push_back(p);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::int16_t r = api.ro730_t_line2_move(0, kX, kY, 100, 20000, 200000, 200000, 4000, 3000, 0);
+  const bool idle = WaitIdle(0x03);
+  done = true;
+  sampler.join();
+  ASSERT_EQ(r, SUCCESS_NO_ERROR);
+  ASSERT_TRUE(idle);
+  ASSERT_GT(samples.size(), 10u);
+  for (auto [x, y] : samples) EXPECT_LE(std::fabs(3000 * x - 4000 * y) / 5000, 1.0) << x << " " << y;
+  EXPECT_NEAR(Moved(0), 4000, 1.0);
+  EXPECT_NEAR(Moved(1), 3000, 1.0);
+}
+
+TEST_F(ContiSystem, MultiAxisLinesRelativeAndAbsolute) {
+  const float values[6] = {100, -200, 300, -400, 500, -600};
+  ASSERT_EQ(api.ro730_lines_move(0, 0x3F, 0x6565, 100, 40000, 400000, 400000, values, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x3F));
+  for (int a = 0; a < 6; ++a) EXPECT_NEAR(Moved(a), values[a], 1.0) << a;
+  float targets[6];
+  for (int a = 0; a < 6; ++a) targets[a] = origin[a] + 10.0f * static_cast<float>(a + 1);
+  ASSERT_EQ(api.ro730_abs_lines_move(0, 0x3F, 0x6666, 100, 40000, 400000, 400000, targets, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x3F));
+  for (int a = 0; a < 6; ++a) EXPECT_NEAR(Moved(a), 10.0f * static_cast<float>(a + 1), 1.0) << a;
+}
+
+TEST_F(ContiSystem, ArcKeepsItsRadiusAndEndsAtItsEndPoint) {
+  std::atomic<bool> done{false};
+  std::vector<std::pair<float, float>> samples;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      std::pair<float, float> p;
+      if (Sample(0, 1, &p)) samples.push_back(p);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  // A half circle counter-clockwise around (1000, 0) from the start to (2000, 0).
+  const std::int16_t r = api.ro730_t_arc2_move(0, kX, kY, 100, 20000, 200000, 1, 1000, 0, 2000, 0, 0);
+  const bool idle = WaitIdle(0x03);
+  done = true;
+  sampler.join();
+  ASSERT_EQ(r, SUCCESS_NO_ERROR);
+  ASSERT_TRUE(idle);
+  ASSERT_GT(samples.size(), 10u);
+  for (auto [x, y] : samples) EXPECT_NEAR(std::hypot(x - 1000, y), 1000, 1.0) << x << " " << y;
+  EXPECT_NEAR(Moved(0), 2000, 1.0);
+  EXPECT_NEAR(Moved(1), 0, 1.0);
+}
+
+TEST_F(ContiSystem, HelixTurnsInThePlaneAndRisesAlongTheThirdAxis) {
+  HelicalParams helix{};
+  helix.mode = 0;
+  helix.values[0] = 500;   // centre of the first axis
+  helix.values[1] = 0;     // centre of the second axis
+  helix.values[2] = 800;   // the third axis's distance
+  helix.values[5] = 1.0f;  // counter-clockwise
+  helix.values[6] = 360;   // one full turn
+  ASSERT_EQ(api.ro730_t_helical_move(0, kX, kY, kZ, 100, 20000, 200000, helix, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x07));
+  EXPECT_NEAR(Moved(0), 0, 1.0);
+  EXPECT_NEAR(Moved(1), 0, 1.0);
+  EXPECT_NEAR(Moved(2), 800, 1.0);
+  helix.mode = 1;
+  EXPECT_EQ(api.ro730_t_helical_move(0, kX, kY, kZ, 100, 20000, 200000, helix, 0), ERROR_INVALID_HELICAL_MODE);
+}
+
+// Hundreds of segments queued, started with the feeder, run back to back: the group's motion never rests
+// between two segments, and the chain ends with every segment done.
+TEST_F(ContiSystem, FeederRunsAChainOfHundredsOfSegmentsBackToBack) {
+  constexpr int kSegments = 300;
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  double x = 0, y = 0;
+  for (int i = 0; i < kSegments; ++i) {
+    const int dx = 40 + (i % 7) * 10;
+    const int dy = (i % 2 == 0) ? 30 : -20;
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 2000, 60000, 2000000, 2000000, dx, dy, 1), SUCCESS_NO_ERROR) << i;
+    x += dx;
+    y += dy;
+  }
+  std::uint16_t room = 0;
+  ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+  EXPECT_EQ(room, (2048 - 2 * (kSegments - 1)) / 2);
+  std::atomic<bool> done{false};
+  std::atomic<int> rests{0};
+  std::atomic<bool> moving{false};
+  std::thread watcher([&] {
+    while (!done.load()) {
+      const bool running = test->ReadWord(900) != 0xFFFF;
+      const float speed = std::fabs(test->ReadF32(1040)) + std::fabs(test->ReadF32(1040 + 128));
+      if (moving && running && speed == 0.0f && (test->ReadWord(780) & 1) == 0) ++rests;
+      if (speed > 0) moving = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  ASSERT_EQ(api.ro730_conti_interp_start_all(0, 2000, 0, 0), SUCCESS_NO_ERROR);
+  const bool idle = WaitIdle(0x03, std::chrono::seconds(60));
+  done = true;
+  watcher.join();
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE(moving.load());
+  EXPECT_EQ(rests.load(), 0);
+  EXPECT_NEAR(Moved(0), x, 1.0);
+  EXPECT_NEAR(Moved(1), y, 1.0);
+  ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+  EXPECT_EQ(room, 1024);
+}
+
+TEST_F(ContiSystem, StopDuringAChainEndsItAndTheFeeder) {
+  for (const std::string& name : api.missing()) {
+    if (name == "ro730_stop_move") GTEST_SKIP() << "the library has no ro730_stop_move in this build";
+  }
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 1000, 20000, 400000, 400000, 200, 100, 1), SUCCESS_NO_ERROR);
+  }
+  ASSERT_EQ(api.ro730_conti_interp_start_all(0, 1000, 0, 10), SUCCESS_NO_ERROR);
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (std::fabs(Moved(0)) < 500 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(std::fabs(Moved(0)), 500);
+  ASSERT_EQ(api.ro730_stop_move(0, kY, 1), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x03));
+  EXPECT_LT(Moved(0), 200.0f * 200 - 1);  // the chain did not run to its end
+  std::uint16_t room = 0;
+  ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+  EXPECT_EQ(room, 1024);
+}
+
+TEST_F(ContiSystem, GroupEventOfTheCardEndsAChain) {
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x01, 0, 0), SUCCESS_NO_ERROR);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 1000, 20000, 400000, 400000, 0, 300, 1), SUCCESS_NO_ERROR);
+  }
+  // Started once, without the feeder: the first segment runs, the path runs dry, and the card's group event
+  // lets the driver's DPC leave the group alone while nodes are left.
+  ASSERT_EQ(api.ro730_conti_interp_start(0, 0x01, 1000), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x00));
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while ((test->ReadWord(892) & 1) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(test->ReadWord(892) & 1, 1);
+  EXPECT_NE(test->ReadWord(782) & 1, 0);  // nodes left: the group stays in continuous interpolation
+  // An aborted chain is ended by the DPC: the queue is freed and the group leaves continuous interpolation.
+  test->InjectGroupEvent(0, 0x01);
+  ASSERT_TRUE(WaitIdle(0x01));
+  std::uint16_t room = 0;
+  ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+  EXPECT_EQ(room, 1024);
+  EXPECT_NEAR(Moved(0), 300, 1.0);
+}
+
+}  // namespace
+}  // namespace ro730

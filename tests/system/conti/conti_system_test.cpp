@@ -55,7 +55,24 @@ class ContiSystem : public ::testing::Test {
     ASSERT_TRUE(WaitIdle(0x3F));
     for (int a = 0; a < 6; ++a) origin[a] = Counter(a);
   }
-  void TearDown() override { EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR); }
+  void TearDown() override {
+    if (open) {
+      EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR);
+    }
+  }
+  std::uint16_t Room() {
+    std::uint16_t room = 0xFFFF;
+    EXPECT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+    return room;
+  }
+  void Queue(int segments, std::int32_t distance) {
+    ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x01, 0, 0), SUCCESS_NO_ERROR);
+    float values[6] = {static_cast<float>(distance)};
+    for (int i = 0; i < segments; ++i) {
+      ASSERT_EQ(api.ro730_lines_move(0, 0x01, 0x6565, 1000, 20000, 400000, 400000, values, 1), SUCCESS_NO_ERROR) << i;
+    }
+  }
+  bool open = true;
 
   float Counter(int axis) { return test->ReadF32(1104 + 128 * axis); }
   // The moved distances of two axes at one DSP tick (read again when a tick came between the reads).
@@ -269,6 +286,74 @@ TEST_F(ContiSystem, GroupEventOfTheCardEndsAChain) {
   ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
   EXPECT_EQ(room, 1024);
   EXPECT_NEAR(Moved(0), 300, 1.0);
+}
+
+// With cycle count 0 the group is held until the chain ends; a fed segment the DSP refuses ends the chain and
+// still starts the group, so it is not held for ever.
+TEST_F(ContiSystem, RefusedSegmentWithCountZeroStartsTheGroup) {
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 1000, 20000, 400000, 400000, 100, 0, 1), SUCCESS_NO_ERROR);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(api.ro730_t_arc2_move(0, kX, kY, 1000, 20000, 400000, 1, 100, 0, 200, 0, 1), SUCCESS_NO_ERROR);
+  }
+  test->RefuseCode(0x109D, 1, 0xFC17);  // the first fed arc: -1001
+  ASSERT_EQ(api.ro730_conti_interp_start_all(0, 1000, 0, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x03));
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while ((test->ReadWord(780) & 1) != 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(test->ReadWord(780) & 1, 0);  // not held
+  EXPECT_NEAR(Moved(0), 100, 1.0);         // the line before the refused arc ran
+}
+
+// Closing the card while its feeder runs stops and joins the feeder before the handle goes.
+TEST_F(ContiSystem, CloseStopsAndJoinsTheFeeder) {
+  Queue(300, 200);
+  ASSERT_EQ(api.ro730_conti_interp_start_all(0, 1000, 0, 3), SUCCESS_NO_ERROR);
+  EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR);
+  open = false;
+  ASSERT_TRUE(WaitIdle(0x01));
+  ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
+  open = true;
+  EXPECT_EQ(Room(), 1024);
+}
+
+// A queue counter at or above the queue's size reports no room, never a wrapped large number.
+TEST_F(ContiSystem, RoomNeverExceedsWhatIsLeft) {
+  Queue(11, 100);
+  EXPECT_EQ(Room(), (2048 - 20) / 2);
+  float values[6] = {1};
+  for (int i = 0; i < 1100; ++i) {
+    ASSERT_EQ(api.ro730_lines_move(0, 0x01, 0x6565, 1000, 20000, 400000, 400000, values, 1), SUCCESS_NO_ERROR) << i;
+  }
+  EXPECT_EQ(Room(), 0);
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 0, 0x01, 0, 0), SUCCESS_NO_ERROR);
+  EXPECT_EQ(Room(), 1024);
+  EXPECT_TRUE(WaitIdle(0x01));
+}
+
+TEST_F(ContiSystem, ArgumentChecks) {
+  EXPECT_EQ(api.ro730_conti_interp_start_all(0, 1000, 0, 3001), ERROR_CONTI_INTERP_COUNT_EXCEEDED);
+  EXPECT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0x06, 0), ERROR_GROUP_ASSIGNED);
+  EXPECT_EQ(api.ro730_conti_interp_config(0, 2, 0x03, 0, 0), ERROR_INVALID_INTERP_CONFIG_ENABLE);
+  EXPECT_EQ(api.ro730_conti_interp_config(0, 1, 0x40, 0, 0), ERROR_GROUP_OUT_RANGE);
+  EXPECT_EQ(api.ro730_t_move_batch_3steps(0, 0, 1, 100, 100, 100, 1000, 1000, 1000, 1, 2, 3),
+            ERROR_NO_VALID_AXIS_ASSIGNED);
+  EXPECT_EQ(api.ro730_get_conti_interp_buffer(0, 0, nullptr), ERROR_ACCESS_VIOLATION_DATA_COPY);
+  EXPECT_EQ(api.ro730_get_conti_interp_buffer(16, 0, nullptr), ERROR_INVALID_CARD_ID);
+  const float values[6] = {};
+  EXPECT_EQ(api.ro730_lines_move(0, 0x01, 0x6567, 100, 100, 1000, 1000, values, 0), ERROR_INVALID_ACC_DEC_MODE);
+  EXPECT_EQ(api.ro730_lines_move(0, 0x01, 0x6565, 100, 100, 1000, 1000, nullptr, 0), ERROR_ACCESS_VIOLATION_DATA_COPY);
+  HelicalParams helix{};
+  EXPECT_EQ(api.ro730_t_helical_move(0, kX, kY, kZ, 100, 100, 1000, helix, 2), ERROR_CONFLICT_WITH_CONTI_INTERP_CONFIG);
+}
+
+TEST_F(ContiSystem, BatchOfThreeRunsItsSegments) {
+  ASSERT_EQ(api.ro730_t_move_batch_3steps(0, 0x01, 1, 20000, 20000, 20000, 400000, 400000, 400000, 300, 400, -100),
+            SUCCESS_NO_ERROR);
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (std::fabs(Moved(0) - 600) > 1.0f && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitIdle(0x01));
+  EXPECT_NEAR(Moved(0), 600, 1.0);
 }
 
 }  // namespace

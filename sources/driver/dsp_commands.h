@@ -4,7 +4,7 @@
 //
 // Contract:
 // - `words` is the count the driver posts; kVariableWords marks commands whose count depends on the request
-//   (group setup: n + 2; line part 2: 2(n - 1); data buffer continue: 2n + 4; the NOP's senders choose).
+//   (group setup: n + 2; second half of a line move: 2(n - 1); data buffer continue: 2n + 4; the NOP's senders choose).
 // - The two-slot moves pair an odd first-half code with the code plus 1 (the error re-post relies on it).
 #pragma once
 

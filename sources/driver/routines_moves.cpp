@@ -1,6 +1,6 @@
 // The move routines (move_routines.h). The two-part moves are one table: the first-half code (the second
 // half is the code plus 1), the routine's busy word, whether the limit check filters by the move's
-// directions, the family that decides the part-2 words, and where the queue flag lies. The other routines
+// directions, the family that decides the second-half words, and where the queue flag lies. The other routines
 // follow it, one function each.
 #include <array>
 #include <cstddef>
@@ -18,9 +18,9 @@ namespace ro730::driver {
 namespace {
 
 enum class Family : std::uint8_t {
-  kLine,      // part 2: one 32-bit value per further axis, 2(n - 1) words from params[14]
+  kLine,      // second half: one 32-bit value per further axis, 2(n - 1) words from params[14]
   kVelocity,  // as the line family, never queued, busy test before the limit check
-  kArc,       // part 2: params[14..27]; arcs and helices
+  kArc,       // second half: params[14..27]; arcs and helices
 };
 
 struct TwoPartMove {
@@ -120,7 +120,7 @@ std::uint16_t Refuse(CardContext& card, Reserved* r, std::uint16_t w) {
 
 bool InContiInterp(CardContext& card, std::uint32_t mask) { return CheckGroupBusy(card, mask) == word::kGroupBusy; }
 
-// Part 1: the axis index, then params[1..13].
+// The first half: the axis index, then params[1..13].
 PathStagingRecord Part1(const TwoPartMove& m, int axis, const std::uint16_t* params) {
   PathStagingRecord r;
   r.code = m.part1;
@@ -130,7 +130,7 @@ PathStagingRecord Part1(const TwoPartMove& m, int axis, const std::uint16_t* par
   return r;
 }
 
-// Part 2 and the number of its words that are posted.
+// The second half and the number of its words that are posted.
 PathStagingRecord Part2(const TwoPartMove& m, std::uint32_t mask, const std::uint16_t* params, int* count) {
   PathStagingRecord r;
   r.code = static_cast<std::uint16_t>(m.part1 + 1);
@@ -179,7 +179,7 @@ std::uint16_t PostQueued(CardContext& card, const TwoPartMove& m, std::uint32_t 
   std::uint16_t w = AxisMaskToIndex(mask, &axis);
   if (w != word::kSuccess) return w;
   {
-    // The DSP reads one part-2 value per member of the group, so a queued move names exactly its members.
+    // The DSP reads one second-half value per member of the group, so a queued move names exactly its members.
     std::lock_guard<SharedStateLock> lock(card.shared_state_lock);
     const std::uint16_t group = card.axes[axis].group;
     if (group >= kGroups || card.groups[group].members != mask) return word::kGroupMismatch;

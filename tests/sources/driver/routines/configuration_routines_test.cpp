@@ -61,6 +61,11 @@ const Posting kPostings[] = {
   {0x659, {2, 0x00FF},                             0x1062, {2, 0x00FF},                          true},
   {0x65C, {1},                                     0x1063, {1},                                  false},
   {0x65D, {},                                      0x1064, {},                                   false, false},
+  // The group and default-factor requests the dispatcher carries out through the same pattern.
+  {0x603, {0, 2, 0, 1},                            0x1031, {0, 2, 0, 1},                         true},
+  {0x603, {4, 0},                                  0x1031, {4, 0},                               true},
+  {0x604, {3},                                     0x1032, {3},                                  false},
+  {0x633, {},                                      0x1052, {},                                   false},
 };
 // clang-format on
 
@@ -94,9 +99,10 @@ TEST_F(ConfigurationRows, EachRequestPostsItsCommandWithTheWordsInOrder) {
     }
     EXPECT_EQ(core.mailbox.Log(slot).count, p.words.size());
     EXPECT_EQ(core.last_interrupt.code.load(), p.clears ? 0 : 0x55);
+    test.Step(100);
+    const std::uint16_t state = DoneCheck(check::kOneSlot, slot);  // a refused slot is re-posted as a NOP
     if (p.card_executes) {
-      test.Step(100);
-      EXPECT_EQ(DoneCheck(check::kOneSlot, slot), word::kCommandDone) << "the card executed it";
+      EXPECT_EQ(state, word::kCommandDone) << "the card executed it";
     }
   }
 }

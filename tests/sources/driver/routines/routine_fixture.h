@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/card/card_test_interface.h"
 #include "platform/card/pci_card.h"
@@ -60,6 +61,22 @@ struct SlotView {
   std::uint16_t flag = 0;
 };
 
+// Runs one request through the dispatcher with `params` from params[0]; the block's other bytes are 0xAB.
+inline Reply SendTo(CardContext& card, std::uint16_t function, const std::vector<std::uint16_t>& params,
+                    std::uint16_t selector = 0) {
+  Reply reply;
+  std::memset(reply.bytes, 0xAB, sizeof reply.bytes);
+  reply.bytes[2] = static_cast<std::uint8_t>(selector);
+  reply.bytes[3] = static_cast<std::uint8_t>(selector >> 8);
+  for (std::size_t k = 0; k < params.size() && k < kRequestParams; ++k) {
+    reply.bytes[6 + 2 * k] = static_cast<std::uint8_t>(params[k]);
+    reply.bytes[7 + 2 * k] = static_cast<std::uint8_t>(params[k] >> 8);
+  }
+  std::memcpy(reply.sent, reply.bytes, sizeof reply.bytes);
+  reply.handled = RunRequest(card, nullptr, RequestCode(function), reply.bytes);
+  return reply;
+}
+
 inline std::uint16_t Low(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f)); }
 inline std::uint16_t High(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f) >> 16); }
 
@@ -75,30 +92,10 @@ class RoutineTest : public ::testing::Test {
 
   // Runs one request with `params` from params[0] (the other bytes of the block are 0xAB).
   Reply Send(std::uint16_t function, std::initializer_list<std::uint16_t> params, std::uint16_t selector = 0) {
-    Reply reply;
-    std::memset(reply.bytes, 0xAB, sizeof reply.bytes);
-    reply.bytes[2] = static_cast<std::uint8_t>(selector);
-    reply.bytes[3] = static_cast<std::uint8_t>(selector >> 8);
-    int k = 0;
-    for (std::uint16_t p : params) {
-      reply.bytes[6 + 2 * k] = static_cast<std::uint8_t>(p);
-      reply.bytes[7 + 2 * k] = static_cast<std::uint8_t>(p >> 8);
-      ++k;
-    }
-    std::memcpy(reply.sent, reply.bytes, sizeof reply.bytes);
-    reply.handled = RunRequest(core, nullptr, RequestCode(function), reply.bytes);
-    return reply;
+    return SendTo(core, function, std::vector<std::uint16_t>(params), selector);
   }
   Reply Send(std::uint16_t function, const std::array<std::uint16_t, 31>& params) {
-    Reply reply;
-    std::memset(reply.bytes, 0xAB, sizeof reply.bytes);
-    for (int k = 0; k < 31; ++k) {
-      reply.bytes[6 + 2 * k] = static_cast<std::uint8_t>(params[k]);
-      reply.bytes[7 + 2 * k] = static_cast<std::uint8_t>(params[k] >> 8);
-    }
-    std::memcpy(reply.sent, reply.bytes, sizeof reply.bytes);
-    reply.handled = RunRequest(core, nullptr, RequestCode(function), reply.bytes);
-    return reply;
+    return SendTo(core, function, std::vector<std::uint16_t>(params.begin(), params.end()));
   }
 
   SlotView Slot(int s) {

@@ -11,15 +11,20 @@
 //   is set, further interrupts wait in a queue of 16 and are raised at later ticks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/card/card_config.h"
+#include "platform/card/data_buffer.h"
 #include "platform/card/dpram.h"
+#include "platform/card/flash.h"
 #include "platform/card/motion.h"
 
 namespace ro730::card {
@@ -30,6 +35,7 @@ inline constexpr int kAxes = 6;
 namespace result {
 inline constexpr int kOk = 0;
 inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
+inline constexpr int kKeepPosted = 2;   // handler: not taken yet; the slot stays posted and is tried again
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -48,6 +54,12 @@ inline constexpr int kInhibitRdy = -2016;
 inline constexpr int kGroupOutOfRange = -2101;
 inline constexpr int kGroupInUse = -2104;
 inline constexpr int kControlMode = -2201;
+inline constexpr int kBufferFull = -2301;
+inline constexpr int kBufferInfo = -2302;
+inline constexpr int kBufferType = -2303;
+inline constexpr int kBufferSize = -2304;
+inline constexpr int kBufferInUse = -2305;
+inline constexpr int kBufferNotReady = -2306;
 inline constexpr int kHomingInProgress = -2601;
 }  // namespace result
 
@@ -61,15 +73,13 @@ struct Command {
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
   bool from_path = false;  // taken from a group's path buffer: run now, never queued again
+  int path_group = -1;     // the group whose path buffer it came from
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
 
-inline constexpr std::size_t kPathCapacity = 4096;
-inline constexpr std::uint32_t kFlashSize = 0x200000;
-inline constexpr std::uint32_t kFlashInfoBlock = 0x1F0000;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -83,6 +93,7 @@ struct AxisInputs {
   bool servo_ready = true;
   bool spare7 = false;
   bool spare9 = false;
+  bool latch_scripted = false;  // the test interface drives the latch input; else the index pulse does
 };
 
 struct AxisState {
@@ -110,6 +121,10 @@ struct AxisState {
   bool mpg_moving = false;
   double direct_left = 0;              // host direct value still to output in this control period
   int direct_ticks = 0;
+  int stream_type = 0;                 // data-buffer stream feeding the command (3 or 5), 0 none
+  double stream_left = 0;              // of the stream value in this control period
+  int stream_ticks = 0;
+  std::int64_t latch_stream_index = -1;  // stream value running at the newest latch, -1 none
   std::uint16_t latch_word = 0;        // 1820
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
@@ -134,6 +149,14 @@ struct GroupState {
   std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
+  // A path record that holds the path: a dwell until `wait_until`, or a wait for a condition.
+  bool waiting = false;
+  std::uint16_t wait_mode = 0, wait_a = 0, wait_b = 0;
+  std::int32_t wait_d = 0;
+  std::int64_t wait_until = 0;
+  // Conveyor following: member `follow_member` gets `follow_speed` pulses/s on top of its path.
+  int follow_member = -1;
+  double follow_speed = 0;
 };
 
 struct FaultState {
@@ -143,6 +166,7 @@ struct FaultState {
   bool loopback_ignored = false;
   bool loopback_corrupts = false;
   bool corrupt_next_seal = false;
+  bool flash_failure = false;          // programming runs answer -2302
   std::int64_t mailbox_latency_ns = 0;
   // Refuse the next `refuse_count` commands (negative: every one) with code `refuse_code` (or any code
   // when it is empty), writing `refuse_result` as the flag.
@@ -185,29 +209,72 @@ class Dsp {
   AxisState& Axis(int a) { return axes_[a]; }
   GroupState& Group(int g) { return groups_[g]; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
-  const std::vector<std::uint8_t>& Flash() const { return flash_; }
+  const Flash& FlashMemory() const { return flash_; }
+  // The last problem writing the flash file, empty when none.
+  const std::string& FlashSaveProblem() const { return flash_save_problem_; }
+  // A data buffer, nullptr when it does not exist.
+  const DataBuffer* Buffer(int type, int axis) const;
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
+  std::size_t PathCapacity() const { return std::max<std::size_t>(config_.path_capacity, 1); }
   void Publish();
 
   // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
   void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
   void AbortPath(int g, std::uint8_t reason);
   void LeavePathMode(int g);
+  void SegmentQueued(int g) { last_segment_group_ = g; }  // path records follow this group's path
+  // Path records (0x10D7..0x10D9): the group a record outside a path joins (-1: it runs at once), and running
+  // a record for group g (-1: none) now.
+  int PathGroupForRecord() const;
+  int RunRecord(int g, const Command& c);
+  std::int32_t EncoderCounter(const AxisState& ax) const;
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
   // An active edge of the axis's latch input (test interface).
   void LatchEdge(int axis);
+  // A latch edge with the plant at mechanical position x.
+  void LatchAt(int axis, double x);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
+  // Remote-I/O modules (test interface): presence, the inputs an input module (8..15) reads, the word an
+  // output module (group 0..7) holds (nullopt when none is there), and the bus error.
+  void SetInputModulePresent(int module, bool present);
+  void SetOutputModulePresent(int group, bool present);
+  void SetModuleInputs(int module, std::uint16_t bits);
+  std::optional<std::uint16_t> OutputModule(int group) const;
+  void SetBusError(bool on);
 
  private:
   friend struct Commands;
   friend struct MoveCommands;
   friend struct HomingCommands;
   friend struct PathCommands;
+  friend struct BufferCommands;
+
+  // A command that keeps its slot posted while its work runs (flash programming, the bus-speed save).
+  struct LongWork {
+    int slot = -1;
+    Command cmd;
+    std::int64_t started_at = 0, done_at = 0;
+    bool programming = false;      // shows its progress at 868
+    std::function<int()> finish;   // runs when the time is up; a negative result refuses the slot
+  };
+  void StartLongWork(const Command& cmd, std::int64_t duration_ns, bool programming, std::function<int()> finish);
+  void SaveFlash();
+
+  // Data-buffer streams (dsp_buffer.cpp): the next value at each control period's start; ending a stream.
+  void FeedStreams(bool period_start);
+  void EndStream(int axis);
+  // Remote-I/O bus cycle: scan word, input words, output modules.
+  void BusCycle();
+  // Path waits and dwells that end, and conveyor following, once per tick.
+  void PathWaitTick();
+  void FollowTick(double dt);
+  bool WaitOver(int g) const;
+  int last_segment_group_ = -1;  // the group that received the most recent path segment
 
   void PowerUpImage();
   void FinishBoot();
@@ -251,11 +318,22 @@ class Dsp {
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
-  std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
-  std::vector<std::uint8_t> flash_;    // 2 MiB, erased bytes 0xFF; the information block at 0x1F0000
-  void WriteFlashInfo();
-  int long_slot_ = -1;                 // slot of a long command in progress
-  std::int64_t long_done_at_ = 0;
+  Flash flash_;                        // the information block keeps the versions and the bus speed
+  std::string flash_save_problem_;
+  std::uint16_t dsp_version_ = 0, fpga_version_ = 0;  // running versions, loaded at every boot
+  std::uint16_t dsp_state_ = 1, flash_state_ = 0, flash_progress_ = 0;  // 822, 870, 868
+  LongWork long_;
+  std::map<std::pair<int, int>, DataBuffer> buffers_;  // by (type, axis)
+  std::uint32_t buffer_bytes_shown_ = 0;               // 872/874
+  bool period_started_ = false;                        // this tick began a control period
+
+  // Remote-I/O bus.
+  std::uint8_t input_present_ = 0, output_present_ = 0;
+  std::array<std::uint16_t, 8> module_inputs_{};   // what input module 8 + i reads
+  std::array<std::uint16_t, 8> module_outputs_{};  // what output module g holds
+  std::array<std::uint16_t, 8> input_words_{};     // 784.. as scanned
+  std::uint16_t scan_word_ = 0;
+  bool bus_error_ = false;
   bool mpg_configured_ = false;
   std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
   std::uint16_t hand_wheel_ = 0;

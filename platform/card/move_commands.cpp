@@ -36,13 +36,15 @@ bool Queued(Dsp& d, const Command& c, int* rc) {
   if (!grp.conti || c.from_path) return false;
   *rc = result::kOk;
   if (grp.aborted) return true;
-  if (grp.path.size() >= kPathCapacity) {
-    *rc = result::kPathFull;
+  if (grp.path.size() >= d.PathCapacity()) {
+    // A running group frees room: the slot stays posted. A held one never does.
+    *rc = grp.held ? result::kPathFull : result::kKeepPosted;
     return true;
   }
   grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
   grp.status2 = 0;
   grp.path.push_back(c);
+  d.SegmentQueued(g);
   return true;
 }
 
@@ -225,6 +227,7 @@ void ForGroupBits(std::uint16_t bits, F f) {
 int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
   ForGroupBits(c.p[0], [&](int g) {
     d.AbortPath(g, 0x01);
+    for (int a : d.Group(g).members) d.EndStream(a);
     GroupMotion& m = d.Group(g).motion;
     if (!m.active) return;
     if (m.pending || m.zero_length_ticks > 0 || m.request.dec <= 0) {
@@ -243,6 +246,7 @@ int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
 int MoveCommands::StopImmediate(Dsp& d, Command& c) {
   ForGroupBits(c.p[0], [&](int g) {
     d.AbortPath(g, 0x01);
+    for (int a : d.Group(g).members) d.EndStream(a);
     d.Group(g).motion = GroupMotion{};
   });
   return result::kOk;
@@ -420,7 +424,23 @@ int PathCommands::ContiEnd(Dsp& d, Command& c) {
   grp.end_received = true;
   grp.mode = static_cast<std::uint16_t>(grp.mode | 2);
   grp.status1 = grp.status2 = 0;
-  if (grp.aborted || (!grp.motion.active && grp.path.empty())) d.LeavePathMode(g);
+  if (grp.aborted || (!grp.motion.active && !grp.waiting && grp.path.empty())) d.LeavePathMode(g);
+  return result::kOk;
+}
+
+// A path record outside the path buffer joins the path of the group that received the most recent segment;
+// with no group in continuous interpolation it runs at once.
+int PathCommands::Record(Dsp& d, Command& c) {
+  if (c.from_path) return d.RunRecord(c.path_group, c);
+  const int g = d.PathGroupForRecord();
+  if (g < 0) return d.RunRecord(-1, c);
+  GroupState& grp = d.groups_[g];
+  if (grp.aborted) return result::kOk;  // accepted and dropped until the next configuration or END
+  if (grp.path.size() >= d.PathCapacity()) return grp.held ? result::kPathFull : result::kKeepPosted;
+  grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
+  grp.status2 = 0;
+  grp.path.push_back(c);
+  if (!grp.motion.active && !grp.waiting) d.PathNext(g);
   return result::kOk;
 }
 

@@ -27,6 +27,19 @@ namespace ro730::card {
 struct PathCommands {
   static int ContiConfig(Dsp& d, Command& c);  // 0x10E7
   static int ContiEnd(Dsp& d, Command& c);     // 0x10E8
+  static int Record(Dsp& d, Command& c);       // 0x10D7, 0x10D8, 0x10D9
+};
+
+// Data buffers, flash programming and the remote-I/O rescan (dsp_buffer.cpp).
+struct BufferCommands {
+  static int Initial(Dsp& d, Command& c);   // 0x10C1
+  static int Continue(Dsp& d, Command& c);  // 0x10C2
+  static int Reinit(Dsp& d, Command& c);    // 0x10C3
+  static int Release(Dsp& d, Command& c);   // 0x10C4
+  static int Pause(Dsp& d, Command& c);     // 0x10C5
+  static int Start(Dsp& d, Command& c);     // 0x10C6
+  static int RunAll(Dsp& d, Command& c);    // 0x10C7
+  static int Rescan(Dsp& d, Command& c);    // 0x1061
 };
 
 struct HomingCommands {

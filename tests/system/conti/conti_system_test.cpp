@@ -356,5 +356,49 @@ TEST_F(ContiSystem, BatchOfThreeRunsItsSegments) {
   EXPECT_NEAR(Moved(0), 600, 1.0);
 }
 
+// The feeder, the driver's interrupt service and DPC, and requests of another thread all at once: a chain
+// runs while another axis moves and reads the queue's room, and the card raises group events of an idle
+// group, second-source interrupts and NOP requests. The chain still ends where its segments lead.
+TEST_F(ContiSystem, FeederInterruptsAndRequestsTogether) {
+  constexpr int kSegments = 200;
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  for (int i = 0; i < kSegments; ++i) {
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 2000, 40000, 2000000, 2000000, 50, 20, 1), SUCCESS_NO_ERROR) << i;
+  }
+  ASSERT_EQ(api.ro730_conti_interp_start_all(0, 2000, 0, 2), SUCCESS_NO_ERROR);
+  std::atomic<bool> done{false};
+  std::atomic<int> requests{0};
+  std::thread caller([&] {
+    int sign = 1;
+    while (!done.load()) {
+      std::uint16_t room = 0;
+      EXPECT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
+      EXPECT_LE(room, 1024);
+      const float none[6] = {0, 0, 0, 0, 0, static_cast<float>(100 * sign)};
+      if (api.ro730_lines_move(0, 0x20, 0x6565, 1000, 40000, 2000000, 2000000, none, 0) == SUCCESS_NO_ERROR) {
+        sign = -sign;
+      }
+      ++requests;
+    }
+  });
+  std::thread raiser([&] {
+    while (!done.load()) {
+      test->RaiseSecondSource();
+      test->InjectGroupEvent(4, 0);
+      test->RequestNop();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  const bool idle = WaitIdle(0x03, std::chrono::seconds(60));
+  done = true;
+  caller.join();
+  raiser.join();
+  ASSERT_TRUE(idle);
+  EXPECT_GT(requests.load(), 0);
+  EXPECT_NEAR(Moved(0), 50.0 * kSegments, 1.0);
+  EXPECT_NEAR(Moved(1), 20.0 * kSegments, 1.0);
+  ASSERT_TRUE(WaitIdle(0x20));
+}
+
 }  // namespace
 }  // namespace ro730

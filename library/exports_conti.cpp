@@ -141,7 +141,12 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_conti_interp_start(std::uint8_t card,
   PackFloat(static_cast<float>(startSpeed), block, 1);
   if (!SendRequest(handle, RO730_IOCTL_CONTINUE_START, block)) return ERROR_CONTI_INTERP_START;
   if (block.result != RO730KE_Success) return MapDriverStatus(block.result, 0);
-  return WaitThree(handle, block, RO730_IOCTL_CONTINUE_START);
+  const std::int16_t waited = WaitThree(handle, block, RO730_IOCTL_CONTINUE_START);
+  if (waited != SUCCESS_NO_ERROR) return waited;
+  // The driver posts only the first two segments; the feeder posts the rest as for a start with the feeder.
+  // The group is not held here, so the feeder's drive starts change nothing.
+  const std::uint16_t mask = group != 0 && group <= 63 ? group : GroupMaskOf(card).load();
+  return StartFeeder(ContiFeederArgs{card, mask, 0});
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_conti_interp_start_all(std::uint8_t card, std::uint32_t startSpeed,

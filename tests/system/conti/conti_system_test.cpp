@@ -267,25 +267,43 @@ TEST_F(ContiSystem, StopDuringAChainEndsItAndTheFeeder) {
 }
 
 TEST_F(ContiSystem, GroupEventOfTheCardEndsAChain) {
+  constexpr int kSegments = 300;
   ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x01, 0, 0), SUCCESS_NO_ERROR);
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 1000, 20000, 400000, 400000, 0, 300, 1), SUCCESS_NO_ERROR);
+  for (int i = 0; i < kSegments; ++i) {
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 1000, 20000, 400000, 400000, 0, 100, 1), SUCCESS_NO_ERROR);
   }
-  // Started once, without the feeder: the first segment runs, the path runs dry, and the card's group event
-  // lets the driver's DPC leave the group alone while nodes are left.
+  // Started once: the driver posts the first segments and the feeder the rest, while the group runs. The
+  // card takes each pair slowly, so the host's queue still holds most of the chain when the event comes.
+  test->SetMailboxLatency(10'000'000);
   ASSERT_EQ(api.ro730_conti_interp_start(0, 0x01, 1000), SUCCESS_NO_ERROR);
-  ASSERT_TRUE(WaitIdle(0x00));
   const auto end = Clock::now() + std::chrono::seconds(10);
-  while ((test->ReadWord(892) & 1) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(test->ReadWord(892) & 1, 1);
-  EXPECT_NE(test->ReadWord(782) & 1, 0);  // nodes left: the group stays in continuous interpolation
-  // An aborted chain is ended by the DPC: the queue is freed and the group leaves continuous interpolation.
+  while (std::fabs(Moved(0)) < 150 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The card reports the chain as aborted: the DPC frees the host's queue and ends the group, the feeder
+  // finds nothing more to post, and the chain stops after what the card had taken.
   test->InjectGroupEvent(0, 0x01);
-  ASSERT_TRUE(WaitIdle(0x01));
+  const bool idle = WaitIdle(0x01);
+  test->SetMailboxLatency(0);
+  ASSERT_TRUE(idle);
   std::uint16_t room = 0;
   ASSERT_EQ(api.ro730_get_conti_interp_buffer(0, 0, &room), SUCCESS_NO_ERROR);
   EXPECT_EQ(room, 1024);
-  EXPECT_NEAR(Moved(0), 300, 1.0);
+  EXPECT_LT(Moved(0), 100.0f * kSegments - 1);
+  const float stopped = Moved(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Moved(0), stopped);
+}
+
+// A chain started once runs every queued segment: the feeder posts what the start did not.
+TEST_F(ContiSystem, StartedOnceTheWholeChainRuns) {
+  constexpr int kSegments = 120;
+  ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  for (int i = 0; i < kSegments; ++i) {
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 2000, 60000, 2000000, 2000000, 30, -10, 1), SUCCESS_NO_ERROR);
+  }
+  ASSERT_EQ(api.ro730_conti_interp_start(0, 0x03, 2000), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x03, std::chrono::seconds(30)));
+  EXPECT_NEAR(Moved(0), 30.0 * kSegments, 1.0);
+  EXPECT_NEAR(Moved(1), -10.0 * kSegments, 1.0);
 }
 
 // With cycle count 0 the group is held until the chain ends; a fed segment the DSP refuses ends the chain and

@@ -198,5 +198,21 @@ TEST_F(Interp, QueuedMoveReturnsAtOnceAfterItsFinishNotice) {
   EXPECT_EQ(Finishes().size(), 1u);
 }
 
+// An axis argument 0x80 (no axis) passes the card check; its bit goes into the mask for the driver to refuse,
+// and no value is stored for it.
+TEST_F(Interp, UnusedAxisArgumentStoresNothing) {
+  script().On(RO730_IOCTL_MOVE, [](int, RequestBlock& b) {
+    b.result = b.params[0] > 63 ? RO730KE_InvalidAxis : RO730KE_Success;
+    return kernel::kStatusSuccess;
+  });
+  EXPECT_NE(ro730_t_line2_move(0, 0x80, 0x02, 10, 100, 1000, 1000, 111, 222, 0), SUCCESS_NO_ERROR);
+  const RequestBlock* b = Last(RO730_IOCTL_MOVE);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->params[0], 0x82);
+  EXPECT_EQ(F(*b, 12), 222.0f);
+  for (int a = 0; a < 6; ++a) EXPECT_EQ(b->params[24 + a], a == 1 ? 1 : 0xFF) << a;
+  EXPECT_TRUE(Finishes().empty());
+}
+
 }  // namespace
 }  // namespace ro730::library::testing

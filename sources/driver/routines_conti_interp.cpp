@@ -89,9 +89,25 @@ std::uint16_t ContinueStart(Request& r, Answer* a) {
   return w;
 }
 
+// Queues what was staged since the chain started (a move queued while the chain runs ends at its own start
+// speed, as a move posted directly does) instead of dropping it unqueued.
+std::uint16_t QueueStagedLate(CardContext& card) {
+  ContiStaging& s = card.staging;
+  const PathStagingRecord* records[2 + 10];
+  int n = 0;
+  if (s.part1.valid != 0) records[n++] = &s.part1;
+  if (s.part2.valid != 0) records[n++] = &s.part2;
+  for (int i = 0; i < s.path_count && i < static_cast<int>(s.path.size()); ++i) records[n++] = &s.path[i];
+  if (n == 0) return word::kSuccess;
+  std::lock_guard<SharedStateLock> lock(card.shared_state_lock);
+  return QueueRecordsLocked(card, records, n);
+}
+
 std::uint16_t ContinueStartNext(Request& r, Answer* a) {
+  std::uint16_t w = QueueStagedLate(r.card);
+  if (w != word::kSuccess) return w;
   RefreshGlobalStatus(r.card);
-  const std::uint16_t w = ContiInterpFeed(r.card, a);
+  w = ContiInterpFeed(r.card, a);
   r.card.staging.Clear();
   return w;
 }

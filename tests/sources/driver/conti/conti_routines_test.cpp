@@ -165,8 +165,10 @@ TEST_F(ContiTest, FullMailboxRefusesTheFeedAndKeepsTheNodes) {
   }
   FillRing();
   EXPECT_EQ(Send(0x662, {}).result(), word::kMailboxFull);
-  EXPECT_EQ(QueueCount(), 4);
-  EXPECT_EQ(core.queue.nodes.size(), 4u);
+  // The staged last move joined the queue rather than being dropped with the staging; nothing was posted.
+  EXPECT_EQ(QueueCount(), 6);
+  EXPECT_EQ(core.queue.nodes.size(), 6u);
+  EXPECT_EQ(core.staging.part1.valid, 0);
 }
 
 // A node that cannot be allocated refuses the queued move; the queue, its counter and the staging stay whole,
@@ -234,6 +236,21 @@ TEST_F(ContiTest, ArcsAndLinesMixInOneChain) {
   // The half circle of radius 500 bulges to one side only.
   EXPECT_NEAR(std::max(-min_y, max_y), 500, 2.0);
   EXPECT_LT(std::min(-min_y, max_y), 2.0);
+}
+
+// A move queued while the chain already runs is not lost: the next feed queues it behind the chain.
+TEST_F(ContiTest, MoveQueuedAfterTheStartJoinsTheChain) {
+  Configure(0x01);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Send(0x616, LineWords(0x01, 100, 20000, 500000, {1000}, 1)).result(), word::kSuccess);
+  }
+  ASSERT_EQ(Send(0x661, {0, Low(100), High(100)}).result(), word::kSuccess);
+  ASSERT_EQ(Send(0x616, LineWords(0x01, 100, 20000, 500000, {500}, 1)).result(), word::kSuccess);
+  EXPECT_EQ(FeedAll(), 3);
+  EXPECT_EQ(last_feed_word, RO730KE_ContiInterpListEmpty);
+  ASSERT_EQ(Send(0x663, {0x01}).result(), word::kSuccess);
+  ASSERT_TRUE(RunUntilIdle(0));
+  EXPECT_NEAR(Counter(0), 3500, 1.0);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(SpineSystem, ScanFindsTheDefaultCardAndItsRevisions) {
 }
 
 // Open, versions, reset and close on the real driver. Disabled until the driver serves
-// RO730_IOCTL_GET_MECH_PARAM (it answers "not supported" so far, so every open fails there); passes against a
+// RO730_IOCTL_GET_MECH_PARAM (so far it refuses that request, so every open fails there); passes against a
 // driver that answers it. Enable by dropping the DISABLED_ prefix.
 TEST_F(SpineSystem, DISABLED_OpenResetClose) {
   const Imports& api = Import();

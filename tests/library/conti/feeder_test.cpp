@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/conti_feeder.h"
+#include "library/frame.h"
 #include "platform/card/card_test_interface.h"
 #include "platform/card/pci_card.h"
 #include "platform/machine/machine.h"
@@ -139,6 +140,40 @@ TEST_F(FeederTest, StopEndsTheFeederOnlyForItsCardAndAxes) {
   EXPECT_EQ(still, 0x01);
   std::lock_guard<std::mutex> lock(g_lock);
   EXPECT_LT(g_lines.size(), 100u);
+}
+
+// A stop during a running chain, as the stop export carries it out: the feeder's part (its mask cleared for
+// the stopped axis), then the stop request with its wait and finish notice. The card aborts the group, the
+// DPC frees the host's queue and ends the group, and the feeder ends after its current cycle.
+TEST_F(FeederTest, StopDuringAChainEndsItAndTheFeeder) {
+  ASSERT_EQ(ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
+  constexpr int kSegments = 200;
+  for (int i = 0; i < kSegments; ++i) {
+    ASSERT_EQ(ro730_t_line2_move(0, 1, 2, 1000, 20000, 400000, 400000, 200, 100, 1), SUCCESS_NO_ERROR);
+  }
+  const float before = test->ReadF32(1104);
+  ASSERT_EQ(ro730_conti_interp_start_all(0, 1000, 0, 10), SUCCESS_NO_ERROR);
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (test->ReadF32(1104) - before < 500 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(test->ReadF32(1104) - before, 500);
+  StopFeederOnAxis(0, 0x02);
+  RequestBlock block{};
+  block.params[0] = 0x02;
+  block.params[1] = 1;
+  const os::Handle handle = HandleOf(0);
+  ASSERT_TRUE(SendRequest(handle, RO730_IOCTL_STOP_MOVE, block));
+  ASSERT_EQ(block.result, RO730KE_Success);
+  EXPECT_EQ(RTCDoneCheck(handle, static_cast<std::uint16_t>(block.answers[0].value()),
+                         static_cast<std::uint16_t>(block.answers[1].value()), 0),
+            RO730KE_CommandDone);
+  EXPECT_EQ(RTCFinishConfig(handle, 0x02, 0x643), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitFeedersEnded(0, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_LT(test->ReadF32(1104) - before, 200.0f * kSegments - 1);  // the chain did not run to its end
+  EXPECT_EQ(Room(), 1024);
+  const float stopped = test->ReadF32(1104);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(test->ReadF32(1104), stopped);
 }
 
 }  // namespace

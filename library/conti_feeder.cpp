@@ -1,7 +1,6 @@
 #include "library/conti_feeder.h"
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>

@@ -1,5 +1,5 @@
 // The request blocks of the interpolated moves and the one pass of the command frame they share; the
-// continuous-interpolation exports and the feeder build their moves and waits from the same pieces.
+// continuous-interpolation exports and the feeder build their moves and waits from the same operations.
 //
 // Contract:
 // - FillLineBlock() zeroes the block and writes the line layout: mask, profile, start, driving and end

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace ro730::card {
 
@@ -51,9 +52,21 @@ struct CardConfig {
   std::int64_t mailbox_latency_ns = 0;       // every sealed command waits this DSP time (flag-1 NOPs exempt)
   std::int64_t watchdog_ns = 3'000'000'000;  // a refused slot nobody re-posts is given up after this; 0 = off
 
+  // Flash: the file that keeps it across runs (empty: the flash lives in memory only) and the time a
+  // programming run of each image takes.
+  std::string flash_path;
+  std::int64_t dsp_program_ns = 3'000'000'000;
+  std::int64_t fpga_program_ns = 500'000'000;
+
+  // Remote-I/O bus: the modules that answer. Bit i of input_modules is the input module at address i + 8;
+  // bit g of output_modules the output module of group g.
+  std::uint8_t input_modules = 0x03;   // modules 8 and 9
+  std::uint8_t output_modules = 0x03;  // groups 0 and 1
+
   // Faults present at power-up.
   bool dsp_not_ready = false;
   bool alive_frozen = false;
+  bool flash_failure = false;  // every programming run answers -2302
 };
 
 }  // namespace ro730::card

@@ -82,6 +82,23 @@ void CardTestInterface::SetRemoved(bool removed) {
   card_.UpdateLine();
 }
 
+void CardTestInterface::SetFlashFailure(bool on) { WithDsp([&](Dsp& d) { d.Faults().flash_failure = on; }); }
+
+void CardTestInterface::SetInputModulePresent(int module, bool present) {
+  WithDsp([&](Dsp& d) { d.SetInputModulePresent(module, present); });
+}
+void CardTestInterface::SetOutputModulePresent(int group, bool present) {
+  WithDsp([&](Dsp& d) { d.SetOutputModulePresent(group, present); });
+}
+void CardTestInterface::SetModuleInputs(int module, std::uint16_t bits) {
+  WithDsp([&](Dsp& d) { d.SetModuleInputs(module, bits); });
+}
+std::optional<std::uint16_t> CardTestInterface::OutputModule(int group) {
+  std::lock_guard<std::mutex> lock(card_.mutex_);
+  return card_.dsp_.OutputModule(group);
+}
+void CardTestInterface::SetBusError(bool on) { WithDsp([&](Dsp& d) { d.SetBusError(on); }); }
+
 void CardTestInterface::SetEmergencyStop(bool active) {
   WithDsp([&](Dsp& d) {
     d.GlobalInputs() = static_cast<std::uint16_t>(active ? d.GlobalInputs() | 0x8000 : d.GlobalInputs() & 0x7FFF);

@@ -44,6 +44,15 @@ class CardTestInterface {
   void RequestNop();                                  // 0xF82D for the DSP's current slot
   void InjectGroupEvent(int group, std::uint8_t reason);  // 892/894 bit 0, reason in 894's high byte, cause 1
   void SetRemoved(bool removed);
+  void SetFlashFailure(bool on);  // every programming run answers -2302
+
+  // Remote-I/O bus: module presence, the inputs of an input module (8..15), the word an output module
+  // (group 0..7) took at the last bus cycle (nullopt when no module is there), the bus error.
+  void SetInputModulePresent(int module, bool present);
+  void SetOutputModulePresent(int group, bool present);
+  void SetModuleInputs(int module, std::uint16_t bits);
+  std::optional<std::uint16_t> OutputModule(int group);
+  void SetBusError(bool on);
 
   // Inputs.
   void SetEmergencyStop(bool active);

@@ -215,24 +215,21 @@ struct Commands {
 
   // Writes the bus speed into the flash information block; the slot stays posted for the save time.
   static int SaveBusSpeed(Dsp& d, Command& c) {
-    d.flash_bus_speed_ = d.bus_speed_;
-    d.WriteFlashInfo();
-    d.long_slot_ = c.slot;
-    d.long_done_at_ = d.dsp_time_ns_ + 50'000'000;
+    FlashInfo info = d.flash_.Info();
+    info.bus_speed = d.bus_speed_;
+    d.flash_.SetInfo(info);
+    d.StartLongWork(c, 50'000'000, false, [&d] {
+      d.SaveFlash();
+      return result::kOk;
+    });
     return result::kLongCommand;
   }
 
   // Answers seven 32-bit flash words from byte address P0-P1 in the slot (bytes beyond the flash read 0xFF).
   static int FlashRead(Dsp& d, Command& c) {
-    const std::uint32_t base = static_cast<std::uint32_t>(c.I(0));
+    const std::uint64_t base = static_cast<std::uint32_t>(c.I(0));
     for (int i = 0; i < 7; ++i) {
-      std::uint32_t word = 0;
-      for (int b = 0; b < 4; ++b) {
-        const std::uint64_t at = static_cast<std::uint64_t>(base) + 4u * static_cast<unsigned>(i) + static_cast<unsigned>(b);
-        const std::uint8_t byte = at < kFlashSize ? d.flash_[static_cast<std::size_t>(at)] : 0xFF;
-        word |= static_cast<std::uint32_t>(byte) << (8 * b);
-      }
-      d.mem_.Write32(SlotWordAddr(c.slot, 2 * i), word);
+      d.mem_.Write32(SlotWordAddr(c.slot, 2 * i), d.flash_.Word(base + 4u * static_cast<unsigned>(i)));
     }
     return result::kOk;
   }
@@ -297,13 +294,16 @@ struct Commands {
     ax.latch_word = static_cast<std::uint16_t>((c.p[1] ? 1 : 0) | ((c.p[2] & 1) << 1));
     return result::kOk;
   }
-  // Hands the latch FIFO over in the slot's words and empties it: P1 count, P2-P3 the newest latched
-  // counter (no data-buffer stream runs), P4.. up to five latched counters as f32, oldest first.
+  // Hands the latch FIFO over in the slot's words and empties it: P1 count, P2-P3 value 1, P4.. up to five
+  // latched counters as f32, oldest first.
   static int BufferLatch(Dsp& d, Command& c) {
     AxisState& ax = d.axes_[c.p[0]];
     const int count = static_cast<int>(ax.latch_fifo.size());
     d.mem_.Write16(SlotWordAddr(c.slot, 1), static_cast<std::uint16_t>(count));
-    d.mem_.WriteI32(SlotWordAddr(c.slot, 2), count ? ax.latch_fifo.back() : ax.latched);
+    // Value 1: the stream value running at the newest latch, else the newest latched counter.
+    d.mem_.WriteI32(SlotWordAddr(c.slot, 2), ax.latch_stream_index >= 0 ? static_cast<std::int32_t>(ax.latch_stream_index)
+                                             : count                    ? ax.latch_fifo.back()
+                                                                        : ax.latched);
     for (int i = 0; i < 5; ++i) {
       const float v = i < count ? static_cast<float>(ax.latch_fifo[static_cast<std::size_t>(i)]) : 0.0f;
       d.mem_.WriteF32(SlotWordAddr(c.slot, 4 + 2 * i), v);
@@ -418,7 +418,7 @@ const CommandEntry kTable[] = {
     {0x1051, "DSP_CMD_INT_FACTOR_PREPARE", false, &Commands::IntFactorPrepare},
     {0x1052, "DSP_CMD_INT_FACTOR_DEFAULT", false, &Commands::IntFactorDefault},
     {0x1053, "DSP_CMD_SET_INT_FACTOR", false, &Commands::SetIntFactor},
-    {0x1061, "DSP_CMD_DIVOD_1061", false, &Commands::StoreOnly},
+    {0x1061, "DSP_CMD_DIVOD_1061", false, &BufferCommands::Rescan},
     {0x1062, "DSP_CMD_SET_DIVOD_DO", false, &Commands::SetBusOutput},
     {0x1063, "DSP_CMD_SET_DIVOD_SPEED", false, &Commands::SetBusSpeed},
     {0x1064, "DSP_CMD_SAVE_DIVOD_SPEED", false, &Commands::SaveBusSpeed},
@@ -438,6 +438,13 @@ const CommandEntry kTable[] = {
     {0x10A4, "DSP_CMD_CMPTRIG_INTERVAL", true, &Commands::CompareInterval},
     {0x10A7, "DSP_CMD_LATCH_CONFIG", true, &Commands::LatchConfig},
     {0x10A8, "DSP_CMD_BUFFER_LATCH", true, &Commands::BufferLatch},
+    {0x10C1, "DSP_CMD_BUFFER_INITIAL", false, &BufferCommands::Initial},
+    {0x10C2, "DSP_CMD_BUFFER_CONTINUE", false, &BufferCommands::Continue},
+    {0x10C3, "DSP_CMD_BUFFER_REINIT", false, &BufferCommands::Reinit},
+    {0x10C4, "DSP_CMD_BUFFER_RELEASE", false, &BufferCommands::Release},
+    {0x10C5, "DSP_CMD_BUFFER_PAUSE", false, &BufferCommands::Pause},
+    {0x10C6, "DSP_CMD_BUFFER_START", false, &BufferCommands::Start},
+    {0x10C7, "DSP_CMD_BUFFER_RUN_ALL", false, &BufferCommands::RunAll},
     {0x10AA, "DSP_CMD_MPG_10AA", false, &Commands::StoreOnly},
     {0x10AB, "DSP_CMD_MPG_CONFIG_A", false, &Commands::StoreOnly},
     {0x10AC, "DSP_CMD_MPG_CONFIG_B", false, &Commands::MpgConfigB},

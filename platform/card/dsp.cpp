@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/card/commands.h"
@@ -34,25 +35,46 @@ std::int32_t Command::I(int i) const {
 }
 float Command::QF(int i) const { return FloatOf(q[i], q[i + 1]); }
 
-Dsp::Dsp(const CardConfig& config) : config_(config), flash_(kFlashSize, 0xFF) {
+Dsp::Dsp(const CardConfig& config)
+    : config_(config), flash_(config.flash_path, config.dsp_version, config.fpga_version) {
   config_.axis_count = std::clamp(config_.axis_count, 1, kAxes);
   faults_.dsp_not_ready = config.dsp_not_ready;
   faults_.alive_frozen = config.alive_frozen;
   faults_.mailbox_latency_ns = config.mailbox_latency_ns;
+  faults_.flash_failure = config.flash_failure;
+  input_present_ = config.input_modules;
+  output_present_ = config.output_modules;
   for (int a = 0; a < kAxes; ++a) {
     axes_[a].mech = config_.axes[a];
     axes_[a].x = config_.axes[a].initial_position;
   }
-  WriteFlashInfo();
+  if (!flash_.LoadProblem().empty()) std::fprintf(stderr, "ro730 card: %s\n", flash_.LoadProblem().c_str());
   PowerUpImage();
 }
 
-// Information block: DSP and FPGA versions, image lengths and CRCs, bus speed, programming runs.
-void Dsp::WriteFlashInfo() {
-  const std::uint32_t info[8] = {config_.dsp_version, config_.fpga_version, 0, 0, 0xFFFF, 0xFFFF, flash_bus_speed_, 0};
-  for (int i = 0; i < 8; ++i) {
-    for (int b = 0; b < 4; ++b) flash_[kFlashInfoBlock + 4 * i + b] = static_cast<std::uint8_t>(info[i] >> (8 * b));
+const DataBuffer* Dsp::Buffer(int type, int axis) const {
+  const auto it = buffers_.find({type, axis});
+  return it == buffers_.end() ? nullptr : &it->second;
+}
+
+void Dsp::SaveFlash() {
+  std::string error;
+  if (flash_.Save(&error)) {
+    flash_save_problem_.clear();
+    return;
   }
+  if (error != flash_save_problem_) std::fprintf(stderr, "ro730 card: flash not saved: %s\n", error.c_str());
+  flash_save_problem_ = error;
+}
+
+void Dsp::StartLongWork(const Command& cmd, std::int64_t duration_ns, bool programming,
+                        std::function<int()> finish) {
+  long_.slot = cmd.slot;
+  long_.cmd = cmd;
+  long_.started_at = dsp_time_ns_;
+  long_.done_at = dsp_time_ns_ + std::max<std::int64_t>(duration_ns, 0);
+  long_.programming = programming;
+  long_.finish = std::move(finish);
 }
 
 // The defaults of a fresh boot: configuration, groups, counters. Plants keep their mechanical positions;
@@ -87,8 +109,17 @@ void Dsp::PowerUpImage() {
   last_code_ = last_refusal_ = executed_ = 0;
   general_outputs_ = 0;
   output_image_ = {};
-  bus_speed_ = flash_bus_speed_;
-  long_slot_ = -1;
+  const FlashInfo info = flash_.Info();
+  bus_speed_ = static_cast<std::uint16_t>(info.bus_speed & 1);
+  dsp_version_ = static_cast<std::uint16_t>(info.dsp_version);
+  fpga_version_ = static_cast<std::uint16_t>(info.fpga_version);
+  dsp_state_ = 1;
+  flash_state_ = 0;
+  flash_progress_ = 0;
+  buffer_bytes_shown_ = 0;
+  buffers_.clear();
+  long_ = LongWork{};
+  module_outputs_ = {};
   mpg_configured_ = false;
   mpg_gain_code_ = mpg_axis_code_ = mpg_axis_mask_ = 0;
   mpg_gain_ = 1;
@@ -98,6 +129,7 @@ void Dsp::PowerUpImage() {
   ticks_in_period_ = 0;
   boot_time_ns_ = dsp_time_ns_;
   publications_ = 0;
+  BusCycle();
   Publish();
 }
 
@@ -114,7 +146,18 @@ void Dsp::Reset() {
     if (f != kFlagFree && f != kFlagReserved) mem_.Write16(SlotFlagAddr(s), kFlagFree);
   }
   booting_ = true;
-  long_slot_ = -1;
+  long_ = LongWork{};
+  buffers_.clear();
+  for (AxisState& ax : axes_) {
+    ax.stream_type = 0;
+    ax.stream_left = 0;
+    ax.stream_ticks = 0;
+    ax.direct_left = 0;
+    ax.direct_ticks = 0;
+    ax.latch_fifo.clear();
+    ax.mpg_pending = 0;
+  }
+  for (GroupState& grp : groups_) grp.path.clear();
   boot_left_ns_ = config_.boot_time_ns;
 }
 
@@ -133,14 +176,22 @@ void Dsp::Step() {
     }
     return;
   }
+  period_started_ = false;
   if (++ticks_in_period_ >= std::max<int>(ctrl_mult_, 1)) {
     ticks_in_period_ = 0;
     ++period_counter_;
+    period_started_ = true;
+  }
+  if (long_.slot >= 0 && long_.programming) {
+    const std::int64_t total = std::max<std::int64_t>(long_.done_at - long_.started_at, 1);
+    const std::int64_t done = std::clamp<std::int64_t>(dsp_time_ns_ - long_.started_at, 0, total);
+    flash_progress_ = static_cast<std::uint16_t>(done * 100 / total);
   }
   if (!faults_.alive_frozen) {
     alive_ = static_cast<std::uint16_t>(alive_ + std::max<std::int64_t>(1, period / kAliveStepNs));
   }
   TickAxes();
+  BusCycle();
   // Input events: an enabled general input 0..10 that turns on raises cause 2.
   const std::uint16_t on = static_cast<std::uint16_t>(~global_inputs_ & 0x07FF);
   const std::uint16_t rising = static_cast<std::uint16_t>(on & ~inputs_on_ & int_factor_);
@@ -197,10 +248,17 @@ void Dsp::MailboxPass(bool from_write) {
 
 void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   *stop = true;
-  if (long_slot_ == p) {
+  if (long_.slot == p) {
     // A long command keeps its slot posted while the work runs; the ring waits behind it.
-    if (from_write || dsp_time_ns_ < long_done_at_) return;
-    long_slot_ = -1;
+    if (from_write || dsp_time_ns_ < long_.done_at) return;
+    LongWork work = std::move(long_);
+    long_ = LongWork{};
+    const int rc = work.finish ? work.finish() : result::kOk;
+    if (rc < 0) {
+      Publish();
+      Refuse(p, work.cmd, rc);
+      return;
+    }
     Publish();
     Complete(p, -1);
     *stop = false;
@@ -285,6 +343,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   if (rc == result::kLongCommand) {
     last_code_ = cmd.code;
     trace_.push_back({p, cmd.code, 0});
+    Publish();  // the work's state words show at once; the slot stays posted
     return;
   }
   if (unchecked_nop && faults_.loopback_corrupts) {
@@ -347,6 +406,11 @@ void Dsp::LatchEdge(int axis) {
   }
   ax.latched = static_cast<std::int32_t>(enc);
   ax.latch_fifo.push_back(ax.latched);
+  ax.latch_stream_index = -1;
+  if (ax.stream_type) {
+    const DataBuffer* b = Buffer(ax.stream_type, axis);
+    if (b && b->current >= 0) ax.latch_stream_index = b->current;
+  }
   if (ax.latch_fifo.size() > 5) ax.latch_fifo.pop_front();
 }
 

@@ -14,12 +14,16 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/card/card_config.h"
+#include "platform/card/data_buffer.h"
 #include "platform/card/dpram.h"
+#include "platform/card/flash.h"
 #include "platform/card/motion.h"
 
 namespace ro730::card {
@@ -48,6 +52,12 @@ inline constexpr int kInhibitRdy = -2016;
 inline constexpr int kGroupOutOfRange = -2101;
 inline constexpr int kGroupInUse = -2104;
 inline constexpr int kControlMode = -2201;
+inline constexpr int kBufferFull = -2301;
+inline constexpr int kBufferInfo = -2302;
+inline constexpr int kBufferType = -2303;
+inline constexpr int kBufferSize = -2304;
+inline constexpr int kBufferInUse = -2305;
+inline constexpr int kBufferNotReady = -2306;
 inline constexpr int kHomingInProgress = -2601;
 }  // namespace result
 
@@ -68,8 +78,6 @@ struct Command {
 };
 
 inline constexpr std::size_t kPathCapacity = 4096;
-inline constexpr std::uint32_t kFlashSize = 0x200000;
-inline constexpr std::uint32_t kFlashInfoBlock = 0x1F0000;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -110,6 +118,10 @@ struct AxisState {
   bool mpg_moving = false;
   double direct_left = 0;              // host direct value still to output in this control period
   int direct_ticks = 0;
+  int stream_type = 0;                 // data-buffer stream feeding the command (3 or 5), 0 none
+  double stream_left = 0;              // of the stream value in this control period
+  int stream_ticks = 0;
+  std::int64_t latch_stream_index = -1;  // stream value running at the newest latch, -1 none
   std::uint16_t latch_word = 0;        // 1820
   std::uint16_t cmp_config = 0, cmp_status = 0;  // 1822, 1828
   std::int32_t cmp_value = 0, cmp_fired = 0;     // 1068, 1072
@@ -143,6 +155,7 @@ struct FaultState {
   bool loopback_ignored = false;
   bool loopback_corrupts = false;
   bool corrupt_next_seal = false;
+  bool flash_failure = false;          // programming runs answer -2302
   std::int64_t mailbox_latency_ns = 0;
   // Refuse the next `refuse_count` commands (negative: every one) with code `refuse_code` (or any code
   // when it is empty), writing `refuse_result` as the flag.
@@ -185,7 +198,11 @@ class Dsp {
   AxisState& Axis(int a) { return axes_[a]; }
   GroupState& Group(int g) { return groups_[g]; }
   const std::vector<TraceEntry>& Trace() const { return trace_; }
-  const std::vector<std::uint8_t>& Flash() const { return flash_; }
+  const Flash& FlashMemory() const { return flash_; }
+  // The last problem writing the flash file, empty when none.
+  const std::string& FlashSaveProblem() const { return flash_save_problem_; }
+  // A data buffer, nullptr when it does not exist.
+  const DataBuffer* Buffer(int type, int axis) const;
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
@@ -202,12 +219,37 @@ class Dsp {
   void LatchEdge(int axis);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
+  // Remote-I/O modules (test interface): presence, the inputs an input module (8..15) reads, the word an
+  // output module (group 0..7) holds (nullopt when none is there), and the bus error.
+  void SetInputModulePresent(int module, bool present);
+  void SetOutputModulePresent(int group, bool present);
+  void SetModuleInputs(int module, std::uint16_t bits);
+  std::optional<std::uint16_t> OutputModule(int group) const;
+  void SetBusError(bool on);
 
  private:
   friend struct Commands;
   friend struct MoveCommands;
   friend struct HomingCommands;
   friend struct PathCommands;
+  friend struct BufferCommands;
+
+  // A command that keeps its slot posted while its work runs (flash programming, the bus-speed save).
+  struct LongWork {
+    int slot = -1;
+    Command cmd;
+    std::int64_t started_at = 0, done_at = 0;
+    bool programming = false;      // shows its progress at 868
+    std::function<int()> finish;   // runs when the time is up; a negative result refuses the slot
+  };
+  void StartLongWork(const Command& cmd, std::int64_t duration_ns, bool programming, std::function<int()> finish);
+  void SaveFlash();
+
+  // Data-buffer streams (dsp_buffer.cpp): the next value at each control period's start; ending a stream.
+  void FeedStreams(bool period_start);
+  void EndStream(int axis);
+  // Remote-I/O bus cycle: scan word, input words, output modules.
+  void BusCycle();
 
   void PowerUpImage();
   void FinishBoot();
@@ -251,11 +293,22 @@ class Dsp {
   std::uint16_t global_inputs_ = 0x7FFF, general_outputs_ = 0;
   std::array<std::uint16_t, 8> output_image_{};
   std::uint16_t bus_speed_ = 0;
-  std::uint16_t flash_bus_speed_ = 0;  // kept in the flash information block across boots
-  std::vector<std::uint8_t> flash_;    // 2 MiB, erased bytes 0xFF; the information block at 0x1F0000
-  void WriteFlashInfo();
-  int long_slot_ = -1;                 // slot of a long command in progress
-  std::int64_t long_done_at_ = 0;
+  Flash flash_;                        // the information block keeps the versions and the bus speed
+  std::string flash_save_problem_;
+  std::uint16_t dsp_version_ = 0, fpga_version_ = 0;  // running versions, loaded at every boot
+  std::uint16_t dsp_state_ = 1, flash_state_ = 0, flash_progress_ = 0;  // 822, 870, 868
+  LongWork long_;
+  std::map<std::pair<int, int>, DataBuffer> buffers_;  // by (type, axis)
+  std::uint32_t buffer_bytes_shown_ = 0;               // 872/874
+  bool period_started_ = false;                        // this tick began a control period
+
+  // Remote-I/O bus.
+  std::uint8_t input_present_ = 0, output_present_ = 0;
+  std::array<std::uint16_t, 8> module_inputs_{};   // what input module 8 + i reads
+  std::array<std::uint16_t, 8> module_outputs_{};  // what output module g holds
+  std::array<std::uint16_t, 8> input_words_{};     // 784.. as scanned
+  std::uint16_t scan_word_ = 0;
+  bool bus_error_ = false;
   bool mpg_configured_ = false;
   std::uint16_t mpg_gain_code_ = 0, mpg_axis_code_ = 0, mpg_axis_mask_ = 0, mpg_gain_ = 1;
   std::uint16_t hand_wheel_ = 0;

@@ -184,6 +184,8 @@ void Dsp::TickAxes() {
     --ax.direct_ticks;
   }
 
+  FeedStreams(period_started_);
+
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     // Servo loop (gains per tick) and a first-order plant.
@@ -249,10 +251,11 @@ void Dsp::TickCompare(AxisState& ax) {
 
 void Dsp::Publish() {
   Dpram& m = mem_;
-  m.Write16(addr::kDspVersion, config_.dsp_version);
+  m.Write16(addr::kDspVersion, dsp_version_);
   m.Write16(addr::kAlive, alive_);
   m.Write16(addr::kPeriodCounter, period_counter_);
-  m.Write16(addr::kScanWord, 0x0003);
+  m.Write16(addr::kScanWord, scan_word_);
+  for (int i = 0; i < 8; ++i) m.Write16(addr::kInputModules + 2 * i, input_words_[i]);
   std::uint16_t held = 0;
   for (int g = 0; g < kAxes; ++g) {
     if (groups_[g].held) held = static_cast<std::uint16_t>(held | (1u << g));
@@ -264,10 +267,16 @@ void Dsp::Publish() {
   }
   m.Write16(addr::kBusyGroups, busy);
   for (int i = 0; i < 8; ++i) m.Write16(addr::kOutputImage + 2 * i, output_image_[i]);
-  m.Write16(addr::kFpgaVersion, config_.fpga_version);
+  m.Write16(addr::kFpgaVersion, fpga_version_);
   m.Write16(addr::kBusSpeed, bus_speed_);
-  m.Write16(addr::kBusState, 0x0001);
-  m.Write16(addr::kDspState, 1);
+  m.Write16(addr::kBusState, bus_error_ ? 0x0003 : 0x0001);
+  m.Write16(addr::kDspState, dsp_state_);
+  m.Write16(addr::kFlashProgress, flash_progress_);
+  m.Write16(addr::kFlashState, flash_state_);
+  m.Write32(addr::kBufferBytes, buffer_bytes_shown_);
+  std::size_t items = 0;
+  for (const GroupState& grp : groups_) items += grp.path.size();
+  m.Write16(addr::kPathItems, static_cast<std::uint16_t>(std::min<std::size_t>(items, 0xFFFF)));
   m.Write16(addr::kGlobalStatus, static_cast<std::uint16_t>(global_inputs_ | 0x3000));
   m.Write16(addr::kGeneralOutputs, general_outputs_);
   m.Write16(addr::kIntStatus, static_cast<std::uint16_t>(~global_inputs_ & 0x07FF));
@@ -299,7 +308,7 @@ void Dsp::Publish() {
     if (code == 0) {
       for (int a : grp.members) {
         if (axes_[a].mpg_moving || axes_[a].mpg_pending != 0) code = 7;  // hand-wheel pulses being output
-        if (axes_[a].direct_ticks > 0) code = 8;                          // a direct value in its period
+        if (axes_[a].direct_ticks > 0 || axes_[a].stream_type) code = 8;  // a direct value or a stream
       }
     }
     m.Write16(addr::Group(g, 20), code ? code : 0xFFFF);

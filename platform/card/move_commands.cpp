@@ -225,6 +225,7 @@ void ForGroupBits(std::uint16_t bits, F f) {
 int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
   ForGroupBits(c.p[0], [&](int g) {
     d.AbortPath(g, 0x01);
+    for (int a : d.Group(g).members) d.EndStream(a);
     GroupMotion& m = d.Group(g).motion;
     if (!m.active) return;
     if (m.pending || m.zero_length_ticks > 0 || m.request.dec <= 0) {
@@ -243,6 +244,7 @@ int MoveCommands::StopDecelerating(Dsp& d, Command& c) {
 int MoveCommands::StopImmediate(Dsp& d, Command& c) {
   ForGroupBits(c.p[0], [&](int g) {
     d.AbortPath(g, 0x01);
+    for (int a : d.Group(g).members) d.EndStream(a);
     d.Group(g).motion = GroupMotion{};
   });
   return result::kOk;

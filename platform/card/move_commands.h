@@ -29,6 +29,18 @@ struct PathCommands {
   static int ContiEnd(Dsp& d, Command& c);     // 0x10E8
 };
 
+// Data buffers, flash programming and the remote-I/O rescan (dsp_buffer.cpp).
+struct BufferCommands {
+  static int Initial(Dsp& d, Command& c);   // 0x10C1
+  static int Continue(Dsp& d, Command& c);  // 0x10C2
+  static int Reinit(Dsp& d, Command& c);    // 0x10C3
+  static int Release(Dsp& d, Command& c);   // 0x10C4
+  static int Pause(Dsp& d, Command& c);     // 0x10C5
+  static int Start(Dsp& d, Command& c);     // 0x10C6
+  static int RunAll(Dsp& d, Command& c);    // 0x10C7
+  static int Rescan(Dsp& d, Command& c);    // 0x1061
+};
+
 struct HomingCommands {
   static int SetHomeConfig(Dsp& d, Command& c);  // 0x1072
   static int HomeStart(Dsp& d, Command& c);      // 0x1073

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace ro730::machine {
@@ -82,6 +83,48 @@ TEST(CardModels, MadeCardReportsItsSwitchNumberOnTheCardWord) {
   // The switch number stands bit-reversed and inverted in the low four bits of the card word.
   std::uint16_t word = device->PortRead16(0, 0);
   EXPECT_EQ(BitReverse4(static_cast<std::uint16_t>(~word & 0x0F)), 6);
+}
+
+TEST(CardModels, FlashFailureAndRemoteModulesReachTheCard) {
+  CardDescription d;
+  EXPECT_EQ(CardConfigFromDescription(d).input_modules, 0x03);  // modules 8 and 9
+  EXPECT_EQ(CardConfigFromDescription(d).output_modules, 0x03); // groups 0 and 1
+  EXPECT_FALSE(CardConfigFromDescription(d).flash_failure);
+  d.input_modules = {9, 12};
+  d.output_modules = {0, 7};
+  d.faults.insert("flash_failure");
+  card::CardConfig c = CardConfigFromDescription(d);
+  EXPECT_EQ(c.input_modules, 0x12);
+  EXPECT_EQ(c.output_modules, 0x81);
+  EXPECT_TRUE(c.flash_failure);
+}
+
+TEST(CardModels, ProgrammingTimesComeFromTheCardSection) {
+  CardDescription d;
+  d.raw["dsp_flash_ms"] = "120";
+  d.raw["fpga_flash_ms"] = "soon";  // not a number: the default stays
+  card::CardConfig c = CardConfigFromDescription(d);
+  EXPECT_EQ(c.dsp_program_ns, 120'000'000);
+  EXPECT_EQ(c.fpga_program_ns, 500'000'000);
+}
+
+// The state folder: the card section's key first, then RO730_STATE_DIR, else the flash lives in memory only.
+TEST(CardModels, FlashFileIsNamedByTheSwitchNumberInTheStateFolder) {
+  const char* saved = std::getenv("RO730_STATE_DIR");
+  const std::string saved_value = saved ? saved : "";
+  ::unsetenv("RO730_STATE_DIR");
+  CardDescription d;
+  d.switch_number = 5;
+  EXPECT_EQ(CardConfigFromDescription(d).flash_path, "");
+  ::setenv("RO730_STATE_DIR", "/var/lib/ro730/", 1);
+  EXPECT_EQ(CardConfigFromDescription(d).flash_path, "/var/lib/ro730/flash-5.bin");
+  d.raw["state_folder"] = "/srv/machine";
+  EXPECT_EQ(CardConfigFromDescription(d).flash_path, "/srv/machine/flash-5.bin");
+  if (saved) {
+    ::setenv("RO730_STATE_DIR", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("RO730_STATE_DIR");
+  }
 }
 
 }  // namespace

@@ -326,29 +326,44 @@ TEST_F(MovesSystem, HomingFindsTheHomeSwitchAndZeroesTheAxis) {
 // ---------------------------------------------------------------------------------------------
 // The hand wheel
 
-TEST_F(MovesSystem, AConfiguredHandWheelMovesTheAxesInMpgMode) {
-  const std::uint16_t axis = Bit(1);
-  // Not configured yet: the driver refuses the mode.
-  EXPECT_EQ(api_->ro730_set_mpg(kCard, axis, 1, 20000, 0, 2.0f), ERROR_CONFIG_IS_NEEDED);
+TEST_F(MovesSystem, AConfiguredHandWheelMovesTheAxesItSelects) {
+  // Axes 1 and 4 go into MPG mode; the configuration decides which of them the wheel moves, and by how much:
+  // gain (external 1, or the configured value) times the pulse ratio 2 per wheel pulse.
+  const struct {
+    const char* name;
+    std::uint16_t axisSource, gainSource, axisMask, gainValue;
+    std::int32_t perPulse1, perPulse4;
+  } rows[] = {
+      {"axes in MPG mode, external gain", 8, 2, 0, 0, 2, 2},
+      {"configured axes, configured gain", 4, 1, 0x10, 3, 0, 6},
+  };
+  const std::uint16_t axes = Bit(1) | Bit(4);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Not configured (or left again): the driver refuses the mode.
+    EXPECT_EQ(api_->ro730_set_mpg(kCard, axes, 1, 20000, 0, 2.0f), ERROR_CONFIG_IS_NEEDED);
 
-  // Axes enabled by the mode, external gain 1.
-  ASSERT_EQ(api_->ro730_mpg_config(kCard, 0, 8, 2, 0, 0), SUCCESS_NO_ERROR);
-  ASSERT_EQ(api_->ro730_set_mpg(kCard, axis, 1, 20000, 0, 2.0f), SUCCESS_NO_ERROR);
-  const std::int32_t from = Command(axis);
-  const std::int32_t other = Command(Bit(0));
-  Card().HandWheelPulses(150);
-  Advance(200);
-  EXPECT_EQ(Command(axis), from + 300) << "each pulse moves gain x ratio pulses";
-  EXPECT_EQ(Command(Bit(0)), other) << "an axis not in MPG mode stays";
-  // A move is refused while the axis follows the wheel.
-  EXPECT_NE(api_->ro730_t_move(kCard, axis, 10, 100, 1000, 1000, 5), SUCCESS_NO_ERROR);
+    ASSERT_EQ(api_->ro730_mpg_config(kCard, 0, row.axisSource, row.gainSource, row.axisMask, row.gainValue),
+              SUCCESS_NO_ERROR);
+    ASSERT_EQ(api_->ro730_set_mpg(kCard, axes, 1, 20000, 0, 2.0f), SUCCESS_NO_ERROR);
+    const std::int32_t from1 = Command(Bit(1));
+    const std::int32_t from4 = Command(Bit(4));
+    const std::int32_t other = Command(Bit(0));
+    Card().HandWheelPulses(150);
+    Advance(200);
+    EXPECT_EQ(Command(Bit(1)), from1 + 150 * row.perPulse1);
+    EXPECT_EQ(Command(Bit(4)), from4 + 150 * row.perPulse4);
+    EXPECT_EQ(Command(Bit(0)), other) << "an axis not in MPG mode stays";
+    // A move is refused while the axis follows the wheel.
+    EXPECT_NE(api_->ro730_t_move(kCard, Bit(4), 10, 100, 1000, 1000, 5), SUCCESS_NO_ERROR);
 
-  ASSERT_EQ(api_->ro730_set_mpg(kCard, axis, 0, 0, 0, 0.0f), SUCCESS_NO_ERROR);
-  Card().HandWheelPulses(150);
-  Advance(200);
-  EXPECT_EQ(Command(axis), from + 300) << "out of MPG mode the wheel no longer moves it";
-  EXPECT_EQ(api_->ro730_t_move(kCard, axis, 10, 100, 1000, 1000, 5), SUCCESS_NO_ERROR);
-  ASSERT_TRUE(WaitDone(axis));
+    ASSERT_EQ(api_->ro730_set_mpg(kCard, axes, 0, 0, 0, 0.0f), SUCCESS_NO_ERROR);
+    Card().HandWheelPulses(150);
+    Advance(200);
+    EXPECT_EQ(Command(Bit(4)), from4 + 150 * row.perPulse4) << "out of MPG mode the wheel no longer moves it";
+    EXPECT_EQ(api_->ro730_t_move(kCard, Bit(4), 10, 100, 1000, 1000, 5), SUCCESS_NO_ERROR);
+    ASSERT_TRUE(WaitDone(Bit(4)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,7 +128,7 @@ TEST_F(MovesTest, DirectionWordsFollowTheSignOfTheValue) {
 
 TEST_F(MovesTest, ValuesAndSpeedsConvertWithTheirSignedness) {
   ASSERT_EQ(ro730_abs_t_move(0, 0x01, 1, 500000, 4000000000u, 3000000000u, -2147483647 - 1), SUCCESS_NO_ERROR);
-  const RequestBlock& b = Sent()[0].block;
+  const RequestBlock b = Sent()[0].block;
   EXPECT_EQ(FloatAt(b, 8), 4000000000.0f) << "accelerations are unsigned";
   EXPECT_EQ(FloatAt(b, 10), 3000000000.0f);
   EXPECT_EQ(FloatAt(b, 12), -2147483648.0f) << "positions are signed";
@@ -273,7 +273,7 @@ TEST_F(MovesTest, HomeModeBitsAreCodedAsTheConfigurationExpects) {
     SCOPED_TRACE(row.mode);
     Forget();
     ASSERT_EQ(ro730_set_home_cfg(0, 0x01, 0, 0, 0, row.mode, 0), SUCCESS_NO_ERROR);
-    const RequestBlock& b = Sent()[3].block;
+    const RequestBlock b = Sent()[3].block;
     EXPECT_EQ(b.params[1], row.p1);
     EXPECT_EQ(b.params[2], row.p2);
     EXPECT_EQ(b.params[3], row.p3);

@@ -51,6 +51,7 @@ struct CardConfig {
   bool check_seal = true;
   std::int64_t mailbox_latency_ns = 0;       // every sealed command waits this DSP time (flag-1 NOPs exempt)
   std::int64_t watchdog_ns = 3'000'000'000;  // a refused slot nobody re-posts is given up after this; 0 = off
+  std::size_t path_capacity = 4096;          // items a group's path buffer holds
 
   // Flash: the file that keeps it across runs (empty: the flash lives in memory only) and the time a
   // programming run of each image takes.

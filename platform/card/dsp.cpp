@@ -19,6 +19,10 @@ constexpr std::int64_t kAliveStepNs = 250'000;
 
 bool IsFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
 bool IsSecondHalf(std::uint16_t code) { return code >= 0x1092 && code <= 0x109E && !(code & 1); }
+bool IsPathRecord(std::uint16_t code) { return code >= 0x10D7 && code <= 0x10D9; }
+bool AllZero(const std::array<std::uint16_t, 14>& w) {
+  return std::all_of(w.begin(), w.end(), [](std::uint16_t v) { return v == 0; });
+}
 
 float FloatOf(std::uint16_t lo, std::uint16_t hi) {
   std::uint32_t raw = lo | (static_cast<std::uint32_t>(hi) << 16);
@@ -86,9 +90,11 @@ void Dsp::PowerUpImage() {
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     const AxisConfig mech = ax.mech;
+    const AxisInputs inputs = ax.inputs;  // the machine's signals do not change with the DSP
     const double x = ax.x;
     ax = AxisState{};
     ax.mech = mech;
+    ax.inputs = inputs;
     ax.x = x;
     ax.c = ax.c_prev = x;  // the command starts where the machine stands; counters restart at 0
     ax.cmd_offset = -x;
@@ -103,6 +109,7 @@ void Dsp::PowerUpImage() {
     if (g < config_.axis_count) groups_[g].members = {g};
   }
   int_factor_ = 0;
+  last_segment_group_ = -1;
   system_mask_ = 0x40;
   servo_period_ = 100;
   ctrl_mult_ = 1;
@@ -192,6 +199,7 @@ void Dsp::Step() {
   }
   TickAxes();
   BusCycle();
+  PathWaitTick();
   // Input events: an enabled general input 0..10 that turns on raises cause 2.
   const std::uint16_t on = static_cast<std::uint16_t>(~global_inputs_ & 0x07FF);
   const std::uint16_t rising = static_cast<std::uint16_t>(on & ~inputs_on_ & int_factor_);
@@ -240,6 +248,14 @@ void Dsp::WatchdogCheck() {
 void Dsp::MailboxPass(bool from_write) {
   if (booting_ || faults_.mailbox_frozen) return;
   bool stop = false;
+  if (faults_.pass_free_slots > 0) {
+    // Misbehaving firmware: 770 moves over a free slot.
+    const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
+    if (mem_.Read16(SlotFlagAddr(p)) == kFlagFree) {
+      --faults_.pass_free_slots;
+      mem_.Write16(addr::kCurrentSlot, static_cast<std::uint16_t>((p + 1) % kSlotCount));
+    }
+  }
   // Each turn either stops or frees a slot, so a pass ends after one round of the ring at most.
   for (int turn = 0; turn < 2 * kSlotCount && !stop; ++turn) {
     ServeSlot(mem_.Read16(addr::kCurrentSlot) % kSlotCount, from_write, &stop);
@@ -271,6 +287,12 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   cmd.code = mem_.Read16(SlotAddr(p));
   for (int i = 0; i < 14; ++i) cmd.p[i] = mem_.Read16(SlotWordAddr(p, i));
   const bool unchecked_nop = f == kFlagUnchecked && cmd.code == 0x1000;
+  if (faults_.alter_next_word && !unchecked_nop) {
+    // A word changes between the host's seal and the DSP's read.
+    faults_.alter_next_word = false;
+    cmd.p[13] = static_cast<std::uint16_t>(cmd.p[13] ^ 0x4000);
+    mem_.Write16(SlotWordAddr(p, 13), cmd.p[13]);
+  }
 
   if (!unchecked_nop) {
     if (from_write && config_.mailbox_service == MailboxService::kPerPeriod) return;
@@ -319,6 +341,18 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
         return;
       }
       cmd.slot2 = next;
+    } else if (!(f2 & 0x8000) && cmd.code == 0x1091 && IsPathRecord(cmd.code2) && AllZero(cmd.p)) {
+      // A path pair: the marker carries no move; the record is the command.
+      if (!seal_ok(f2, cmd.code2, cmd.q)) {
+        Refuse(p, cmd, result::kCrcError);
+        return;
+      }
+      Command record;
+      record.slot = p;
+      record.code = cmd.code2;
+      record.p = cmd.q;
+      record.slot2 = next;
+      cmd = record;
     } else {
       // Unmatched first half: consumed, reported, and the successor is taken on its own.
       Complete(p, -1);
@@ -340,6 +374,7 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
     Refuse(p, cmd, rc);
     return;
   }
+  if (rc == result::kKeepPosted) return;  // tried again at the next pass
   if (rc == result::kLongCommand) {
     last_code_ = cmd.code;
     trace_.push_back({p, cmd.code, 0});
@@ -355,6 +390,10 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   if (trace_.size() > 4096) trace_.erase(trace_.begin(), trace_.begin() + 2048);
   Publish();  // everything the command changed is in place before its flag clears
   Complete(p, cmd.slot2);
+  if (faults_.stale_next_answer) {
+    faults_.stale_next_answer = false;
+    for (int i = 0; i < 14; ++i) mem_.Write16(SlotWordAddr(p, i), 0xDEAD);
+  }
   *stop = false;
 }
 
@@ -397,9 +436,13 @@ int Dsp::Execute(Command& cmd) {
 
 void Dsp::LatchEdge(int axis) {
   if (axis < 0 || axis >= kAxes) return;
+  LatchAt(axis, axes_[axis].x);
+}
+
+void Dsp::LatchAt(int axis, double x) {
   AxisState& ax = axes_[axis];
   if (!(ax.latch_word & 1)) return;
-  double enc = std::round(ax.x) + ax.enc_offset;
+  double enc = std::round(x) + ax.enc_offset;
   if (ax.ring_length >= 2) {
     enc = std::fmod(enc, static_cast<double>(ax.ring_length));
     if (enc < 0) enc += ax.ring_length;
@@ -455,7 +498,14 @@ void Dsp::DissolveGroup(int g, bool report) {
 
 void Dsp::StopGroupNow(int g, bool report) {
   GroupMotion& m = groups_[g].motion;
-  if (!m.active) return;
+  bool streaming = false;
+  for (int a : groups_[g].members) {
+    if (axes_[a].stream_type) {
+      streaming = true;
+      EndStream(a);
+    }
+  }
+  if (!m.active && !streaming) return;
   m = GroupMotion{};
   for (int a : groups_[g].members) axes_[a].state_code = 0;
   if (report && (system_mask_ & 0x40)) {

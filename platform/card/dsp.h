@@ -9,8 +9,16 @@
 //   own refusal; it waits there until the host re-posts the slot.
 // - Interrupts: the DSP writes detail words 2032..2042 and the cause 2044, then sets its pending bit; while it
 //   is set, further interrupts wait in a queue of 16 and are raised at later ticks.
+// - Long commands (flash programming, the bus-speed save) keep their slot posted while their work runs in DSP
+//   time; the DSP stays on the slot and clears the flag, or writes its refusal, when the work ends.
+// - The flash (flash.h) keeps the versions: 768 and 816 are loaded from its information block at every boot,
+//   so a programmed image shows its version after the next reset. Data buffers, path buffers, latch FIFOs
+//   and streams do not survive a reset.
+// - Remote-I/O bus: one bus cycle per tick scans the modules present (776, 784..) and hands the output image
+//   (800..) to the output modules present.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -34,6 +42,7 @@ inline constexpr int kAxes = 6;
 namespace result {
 inline constexpr int kOk = 0;
 inline constexpr int kLongCommand = 1;  // handler: the slot stays posted until the work ends
+inline constexpr int kKeepPosted = 2;   // handler: not taken yet; the slot stays posted and is tried again
 inline constexpr int kPathFull = -1001;
 inline constexpr int kRemainStill = -1002;
 inline constexpr int kDimension = -1003;
@@ -71,13 +80,13 @@ struct Command {
   std::uint16_t code2 = 0;
   std::array<std::uint16_t, 14> q{};
   bool from_path = false;  // taken from a group's path buffer: run now, never queued again
+  int path_group = -1;     // the group whose path buffer it came from
 
   float F(int i) const;        // f32 in p[i], p[i + 1]
   std::int32_t I(int i) const;  // i32 in p[i], p[i + 1]
   float QF(int i) const;       // f32 in q[i], q[i + 1]
 };
 
-inline constexpr std::size_t kPathCapacity = 4096;
 
 // One interrupt as the DSP raises it.
 struct Interrupt {
@@ -91,6 +100,10 @@ struct AxisInputs {
   bool servo_ready = true;
   bool spare7 = false;
   bool spare9 = false;
+  bool latch_scripted = false;  // the test interface drives the latch input; else the index pulse does
+  bool stalled = false;         // the plant does not move (x frozen)
+  std::uint16_t raw_mask = 0;   // signals 0..9 forced to a raw electrical level
+  std::uint16_t raw_levels = 0; // their levels
 };
 
 struct AxisState {
@@ -146,6 +159,14 @@ struct GroupState {
   std::deque<Command> path;
   std::uint16_t status1 = 0, status2 = 0, mode = 0;
   GroupMotion motion;
+  // A path record that holds the path: a dwell until `wait_until`, or a wait for a condition.
+  bool waiting = false;
+  std::uint16_t wait_mode = 0, wait_a = 0, wait_b = 0;
+  std::int32_t wait_d = 0;
+  std::int64_t wait_until = 0;
+  // Conveyor following: member `follow_member` gets `follow_speed` pulses/s on top of its path.
+  int follow_member = -1;
+  double follow_speed = 0;
 };
 
 struct FaultState {
@@ -156,6 +177,9 @@ struct FaultState {
   bool loopback_corrupts = false;
   bool corrupt_next_seal = false;
   bool flash_failure = false;          // programming runs answer -2302
+  bool alter_next_word = false;        // the next sealed slot has a word changed after its seal
+  int pass_free_slots = 0;             // the DSP moves 770 over this many free slots
+  bool stale_next_answer = false;      // the next executed slot's words are overwritten after its flag clears
   std::int64_t mailbox_latency_ns = 0;
   // Refuse the next `refuse_count` commands (negative: every one) with code `refuse_code` (or any code
   // when it is empty), writing `refuse_result` as the flag.
@@ -206,17 +230,26 @@ class Dsp {
   int DroppedInterrupts() const { return dropped_irqs_; }
   std::uint16_t& GlobalInputs() { return global_inputs_; }  // 824 as published (active low, bit 15 e-stop)
   int AxisCount() const { return config_.axis_count; }
+  std::size_t PathCapacity() const { return std::max<std::size_t>(config_.path_capacity, 1); }
   void Publish();
 
   // Continuous interpolation (dsp_path.cpp), run by the tick and by the commands.
   void PathNext(int g);              // the running segment ended: start the next, run dry or leave the mode
   void AbortPath(int g, std::uint8_t reason);
   void LeavePathMode(int g);
+  void SegmentQueued(int g) { last_segment_group_ = g; }  // path records follow this group's path
+  // Path records (0x10D7..0x10D9): the group a record outside a path joins (-1: it runs at once), and running
+  // a record for group g (-1: none) now.
+  int PathGroupForRecord() const;
+  int RunRecord(int g, const Command& c);
+  std::int32_t EncoderCounter(const AxisState& ax) const;
   // Test interface: a NOP request (0xF82D) for the current slot; a group event with an abort reason.
   void RequestNop();
   void InjectGroupEvent(int g, std::uint8_t reason);
   // An active edge of the axis's latch input (test interface).
   void LatchEdge(int axis);
+  // A latch edge with the plant at mechanical position x.
+  void LatchAt(int axis, double x);
   // Hand-wheel pulses (test interface): every selected axis in MPG mode moves by gain x ratio per pulse.
   void HandWheel(int pulses);
   // Remote-I/O modules (test interface): presence, the inputs an input module (8..15) reads, the word an
@@ -250,6 +283,11 @@ class Dsp {
   void EndStream(int axis);
   // Remote-I/O bus cycle: scan word, input words, output modules.
   void BusCycle();
+  // Path waits and dwells that end, and conveyor following, once per tick.
+  void PathWaitTick();
+  void FollowTick(double dt);
+  bool WaitOver(int g) const;
+  int last_segment_group_ = -1;  // the group that received the most recent path segment
 
   void PowerUpImage();
   void FinishBoot();
@@ -259,6 +297,7 @@ class Dsp {
   void Complete(int slot, int slot2);
   void RaiseNext();
   void TickAxes();
+  void MaybeBlend(int g);   // starts the next path segment early when the blending length remains
   void TickCompare(AxisState& ax);
   double CompareSource(const AxisState& ax) const;
   void UpdateGroupWords();

@@ -13,6 +13,8 @@ constexpr double kNearHalfWidth = 3000.0;
 
 bool Crossed(double a, double b, double lo, double hi) { return std::max(a, b) >= lo && std::min(a, b) <= hi; }
 
+}  // namespace
+
 // The first index position H + kP that the step from a to b reaches (b excluded when it only touches a).
 bool IndexCrossed(double a, double b, double home, double pitch, double* at) {
   if (pitch <= 0 || a == b) return false;
@@ -23,8 +25,6 @@ bool IndexCrossed(double a, double b, double home, double pitch, double* at) {
   *at = pos;
   return true;
 }
-
-}  // namespace
 
 void Dsp::HomingSearch(int g, double speed, double dir) {
   GroupMotion& m = groups_[g].motion;

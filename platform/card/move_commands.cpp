@@ -36,14 +36,25 @@ bool Queued(Dsp& d, const Command& c, int* rc) {
   if (!grp.conti || c.from_path) return false;
   *rc = result::kOk;
   if (grp.aborted) return true;
-  if (grp.path.size() >= kPathCapacity) {
-    *rc = result::kPathFull;
+  if (grp.path.size() >= d.PathCapacity()) {
+    // A running group frees room: the slot stays posted. A held one never does.
+    *rc = grp.held ? result::kPathFull : result::kKeepPosted;
     return true;
   }
   grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
   grp.status2 = 0;
   grp.path.push_back(c);
+  d.SegmentQueued(g);
   return true;
+}
+
+// A group is busy while it has motion or one of its axes streams a data buffer.
+bool Busy(Dsp& d, int g) {
+  if (d.Group(g).motion.active) return true;
+  for (int a : d.Group(g).members) {
+    if (d.Axis(a).stream_type) return true;
+  }
+  return false;
 }
 
 // Inhibits of new motion for one member moving in direction `dir` (0: any).
@@ -142,7 +153,7 @@ int MoveCommands::LineMove(Dsp& d, Command& c) {
     const int rc = Inhibit(d, axes[i], end[i] - d.Axis(axes[i]).c);
     if (rc) return rc;
   }
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   for (int a : axes) {
     if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
   }
@@ -163,7 +174,7 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
   const double dir = dir_word < 0 ? -1.0 : 1.0;
   if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
   if (int rc = Inhibit(d, axes[0], dir)) return rc;
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   if (d.Axis(axes[0]).mpg_word & 1) return result::kNotAllowed;
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
@@ -206,7 +217,7 @@ int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>
   for (int a : *axes) {
     if (int rc = Inhibit(d, a, 0)) return rc;
   }
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   for (int a : *axes) {
     if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
   }
@@ -407,7 +418,7 @@ int PathCommands::ContiConfig(Dsp& d, Command& c) {
   std::vector<int> axes;
   if (g < 0 || !GroupOf(d, g, 1, 6, &axes)) return result::kDimension;
   GroupState& grp = d.groups_[g];
-  if (grp.motion.active) return result::kAxisInUse;
+  if (Busy(d, g)) return result::kAxisInUse;
   d.LeavePathMode(g);
   grp.conti = true;
   grp.mode = 1;
@@ -422,7 +433,23 @@ int PathCommands::ContiEnd(Dsp& d, Command& c) {
   grp.end_received = true;
   grp.mode = static_cast<std::uint16_t>(grp.mode | 2);
   grp.status1 = grp.status2 = 0;
-  if (grp.aborted || (!grp.motion.active && grp.path.empty())) d.LeavePathMode(g);
+  if (grp.aborted || (!grp.motion.active && !grp.waiting && grp.path.empty())) d.LeavePathMode(g);
+  return result::kOk;
+}
+
+// A path record outside the path buffer joins the path of the group that received the most recent segment;
+// with no group in continuous interpolation it runs at once.
+int PathCommands::Record(Dsp& d, Command& c) {
+  if (c.from_path) return d.RunRecord(c.path_group, c);
+  const int g = d.PathGroupForRecord();
+  if (g < 0) return d.RunRecord(-1, c);
+  GroupState& grp = d.groups_[g];
+  if (grp.aborted) return result::kOk;  // accepted and dropped until the next configuration or END
+  if (grp.path.size() >= d.PathCapacity()) return grp.held ? result::kPathFull : result::kKeepPosted;
+  grp.status1 = static_cast<std::uint16_t>(grp.status1 & ~1u);
+  grp.status2 = 0;
+  grp.path.push_back(c);
+  if (!grp.motion.active && !grp.waiting) d.PathNext(g);
   return result::kOk;
 }
 

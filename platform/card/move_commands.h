@@ -27,6 +27,7 @@ namespace ro730::card {
 struct PathCommands {
   static int ContiConfig(Dsp& d, Command& c);  // 0x10E7
   static int ContiEnd(Dsp& d, Command& c);     // 0x10E8
+  static int Record(Dsp& d, Command& c);       // 0x10D7, 0x10D8, 0x10D9
 };
 
 // Data buffers, flash programming and the remote-I/O rescan (dsp_buffer.cpp).

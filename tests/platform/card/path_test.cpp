@@ -1,6 +1,8 @@
 // Continuous interpolation: segments fed two slots at a time run back to back; running dry, END and aborts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/card/card_test_interface.h"
 #include "tests/platform/card/host_port.h"
 
@@ -136,6 +138,129 @@ TEST_F(Path, ConfigurationRefusesAMovingGroupAndEndOutsideTheModeIsHarmless) {
   ASSERT_EQ(Feed(3000, 0, 0), 0);  // not in the mode: runs directly
   EXPECT_EQ(G(20), 1);
   EXPECT_EQ(Post(0x10E7, {1}), 0xFC11);
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+using testing::HostPort;
+
+// Posts a relative one-axis move of group 0 as a pair at the current slot; answers the first slot.
+int PostSegment(HostPort& host, float distance) {
+  const int s = host.CurrentSlot();
+  host.Reserve(s);
+  host.Reserve((s + 1) % 24);
+  std::vector<std::uint16_t> p1 = {0, 0x6565};
+  for (float f : {0.0f, 4000.0f, 0.0f, 40000.0f, 40000.0f, distance}) {
+    for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
+  }
+  host.Post(s, 0x1095, p1);
+  host.Post((s + 1) % 24, 0x1096, {});
+  return s;
+}
+
+TEST(PathBuffer, AFullBufferKeepsTheFeedPostedWhileTheGroupRunsAndRefusesItWhileHeld) {
+  CardConfig config;
+  config.path_capacity = 2;
+  auto card = MakeCard(config);
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E7, {1})), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(host.Flag(PostSegment(host, 500)), 0);  // one runs, two wait
+  const int pending = PostSegment(host, 500);
+  EXPECT_NE(host.Flag(pending), 0);  // still posted: the host polls
+  EXPECT_EQ(host.CurrentSlot(), pending);
+  int n = 0;
+  while (host.Flag(pending) != 0 && n < 5000) {
+    test.Step();
+    ++n;
+  }
+  EXPECT_LT(n, 5000);
+  EXPECT_EQ(host.Flag((pending + 1) % 24), 0);
+  EXPECT_EQ(host.Word(addr::Group(0, 16)), 2);
+
+  auto held = MakeCard(config);
+  HostPort host2(*held);
+  ASSERT_EQ(host2.Flag(host2.PostNext(0x10E2, {1})), 0);
+  ASSERT_EQ(host2.Flag(host2.PostNext(0x10E7, {1})), 0);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(host2.Flag(PostSegment(host2, 500)), 0);
+  EXPECT_EQ(host2.Flag(PostSegment(host2, 500)), 0xFC17);  // -1001: a held group never frees room
+}
+
+TEST(PathBuffer, TheLatchFollowsTheIndexPulseUnlessTheTestDrivesIt) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10A7, {0, 1, 0})), 0);
+  ASSERT_EQ(host.Flag(PostSegment(host, 25000)), 0);  // index pulses at H + k 10000: 10000 and 20000
+  for (int n = 0; n < 20000 && host.Word(addr::Group(0, 20)) != 0xFFFF; ++n) test.Step();
+  test.Step(100);
+  const int slot = host.PostNext(0x10A8, {0});
+  ASSERT_EQ(host.Flag(slot), 0);
+  EXPECT_EQ(host.Word(SlotWordAddr(slot, 1)), 2);
+  EXPECT_FLOAT_EQ(host.Float(SlotWordAddr(slot, 4)), 10000.0f);
+  EXPECT_FLOAT_EQ(host.Float(SlotWordAddr(slot, 6)), 20000.0f);
+  test.LatchEdge(0);  // from now on the test drives the input
+  ASSERT_EQ(host.Flag(PostSegment(host, 15000)), 0);
+  for (int n = 0; n < 20000 && host.Word(addr::Group(0, 20)) != 0xFFFF; ++n) test.Step();
+  const int again = host.PostNext(0x10A8, {0});
+  EXPECT_EQ(host.Word(SlotWordAddr(again, 1)), 1);  // only the scripted edge
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+using testing::HostPort;
+
+// A constant-speed segment of group {0, 1} by (dx, dy).
+void PostCorner(HostPort& host, float dx, float dy) {
+  const int s = host.CurrentSlot();
+  host.Reserve(s);
+  host.Reserve((s + 1) % 24);
+  std::vector<std::uint16_t> p1 = {0, 0x6565};
+  for (float f : {4000.0f, 4000.0f, 4000.0f, 0.0f, 0.0f, dx}) {
+    for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
+  }
+  host.Post(s, 0x1095, p1);
+  host.Post((s + 1) % 24, 0x1096, HostPort::FloatWords(dy));
+}
+
+// Runs a square corner (2000, 0) then (0, 2000) and answers how close the command came to the corner.
+double CornerDistance(std::uint16_t blending) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  EXPECT_EQ(host.Flag(host.PostNext(0x1031, {0, 2, 0, 1})), 0);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10EE, {0, blending})), 0);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10E7, {1})), 0);
+  PostCorner(host, 2000, 0);
+  PostCorner(host, 0, 2000);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10E8, {1})), 0);
+  double nearest = 1e9;
+  for (int n = 0; n < 5000 && host.Word(addr::Group(0, 20)) != 0xFFFF; ++n) {
+    test.Step();
+    const double x = host.Float(addr::AxisDword(0, 20)), y = host.Float(addr::AxisDword(1, 20));
+    nearest = std::min(nearest, std::hypot(x - 2000, y));
+  }
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(0, 20)), 2000.0f);  // the path still ends exactly
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(1, 20)), 2000.0f);
+  EXPECT_EQ(host.Word(addr::kBusyGroups), 0);
+  return nearest;
+}
+
+TEST(PathBlending, TheBlendingLengthRoundsTheCorner) {
+  EXPECT_LT(CornerDistance(1), 2.0);
+  const double rounded = CornerDistance(200);
+  EXPECT_GT(rounded, 120.0);  // the two segments overlap over 200 pulses: about 141 pulses off the corner
+  EXPECT_LT(rounded, 160.0);
+  EXPECT_LT(CornerDistance(2048), 1500.0);  // at most half of the shorter segment
+  EXPECT_GT(CornerDistance(2048), 600.0);
 }
 
 }  // namespace

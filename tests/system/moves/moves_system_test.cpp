@@ -333,9 +333,10 @@ TEST_F(MovesSystem, AConfiguredHandWheelMovesTheAxesItSelects) {
     const char* name;
     std::uint16_t axisSource, gainSource, axisMask, gainValue;
     std::int32_t perPulse1, perPulse4;
+    std::uint32_t speed;  // the wheel's axes follow at most this fast
   } rows[] = {
-      {"axes in MPG mode, external gain", 8, 2, 0, 0, 2, 2},
-      {"configured axes, configured gain", 4, 1, 0x10, 3, 0, 6},
+      {"axes in MPG mode, external gain", 8, 2, 0, 0, 2, 2, 20000},
+      {"configured axes, configured gain, slow", 4, 1, 0x10, 3, 0, 6, 2000},
   };
   const std::uint16_t axes = Bit(1) | Bit(4);
   for (const auto& row : rows) {
@@ -345,12 +346,17 @@ TEST_F(MovesSystem, AConfiguredHandWheelMovesTheAxesItSelects) {
 
     ASSERT_EQ(api_->ro730_mpg_config(kCard, 0, row.axisSource, row.gainSource, row.axisMask, row.gainValue),
               SUCCESS_NO_ERROR);
-    ASSERT_EQ(api_->ro730_set_mpg(kCard, axes, 1, 20000, 0, 2.0f), SUCCESS_NO_ERROR);
+    ASSERT_EQ(api_->ro730_set_mpg(kCard, axes, 1, row.speed, 0, 2.0f), SUCCESS_NO_ERROR);
     const std::int32_t from1 = Command(Bit(1));
     const std::int32_t from4 = Command(Bit(4));
     const std::int32_t other = Command(Bit(0));
     Card().HandWheelPulses(150);
-    Advance(200);
+    Advance(50);
+    // 900 pulses at 2000 pulses/s take 450 ms; 300 at 20000 pulses/s are there after 15 ms.
+    const std::int32_t after50 = Command(Bit(4)) - from4;
+    EXPECT_LE(after50, static_cast<std::int32_t>(row.speed / 20) + 2);
+    EXPECT_GT(after50, 0);
+    Advance(600);
     EXPECT_EQ(Command(Bit(1)), from1 + 150 * row.perPulse1);
     EXPECT_EQ(Command(Bit(4)), from4 + 150 * row.perPulse4);
     EXPECT_EQ(Command(Bit(0)), other) << "an axis not in MPG mode stays";
@@ -394,6 +400,14 @@ TEST_F(MovesSystem, RefusalsReachTheCallerWithTheirCodes) {
       {"closed card", [](const Imports& a) { return a.ro730_const_move(1, 0x01, 10, 5); }, ERROR_INVALID_CARD_ID},
       {"change of a standing axis", [](const Imports& a) { return a.ro730_change_p(kCard, 0x01, 5, 0); },
        ERROR_MOTION_IS_COMPLETED},
+      {"position change of a velocity move, refused by the DSP",
+       [](const Imports& a) {
+         if (a.ro730_velocity_move(kCard, 0x20, 100, 1000, 10000, 1) != SUCCESS_NO_ERROR) return std::int16_t{1};
+         const std::int16_t rc = a.ro730_change_p(kCard, 0x20, 5000, 0);
+         a.ro730_stop_move(kCard, 0x20, 1);
+         return rc;
+       },
+       ERROR_DSP_CMD_NOT_ALLOWED},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -163,8 +163,12 @@ TEST_F(MovesSystem, EachMoveTravelsToItsTarget) {
     EXPECT_EQ(api_->ro730_t_move(kCard, axis, 10, 100, 1000, 1000, 5), ERROR_MOTION_NOT_COMPLETE);
     ASSERT_TRUE(WaitDone(axis));
     EXPECT_EQ(Command(axis), target);
-    Advance(5);
+    Advance(100);
     EXPECT_EQ(Speed(axis), 0);
+    // The drive followed: the encoder has settled at the target too.
+    std::int32_t encoder = 0;
+    ASSERT_EQ(api_->ro730_get_enccounter(kCard, axis, &encoder), SUCCESS_NO_ERROR);
+    EXPECT_NEAR(encoder, target, 3);
   }
 }
 

@@ -5,6 +5,7 @@
 // Every export runs the command frame: checks, one zeroed block per request, the request, the refusal
 // translated, the wait for the posted DSP commands and, for commands that end a motion step, the finish
 // notice the driver tracks the axis state with. The moves share one block layout (FillMoveBlock).
+#include <cstddef>
 #include <cstdint>
 
 #include "library/card_table.h"

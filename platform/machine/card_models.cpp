@@ -96,7 +96,10 @@ card::CardConfig CardConfigFromDescription(const CardDescription& description) {
 }
 
 std::shared_ptr<kernel::PortDevice> MakeSimulatedCard(const CardDescription& description) {
-  return card::MakeCard(CardConfigFromDescription(description));
+  // A card on the machine runs by itself: its DSP is stepped in real time (or by the virtual clock in force).
+  std::unique_ptr<card::PciCard> made = card::MakeCard(CardConfigFromDescription(description));
+  made->StartRunner();
+  return made;
 }
 
 }  // namespace ro730::machine

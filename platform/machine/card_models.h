@@ -3,7 +3,7 @@
 // Contract: CardConfigFromDescription() maps every described property the card model knows (identity,
 // versions, interrupt line, time scale, mailbox service, axis switch positions, remote-I/O modules, flash and
 // power-up faults); the rest of the description stays with the kernel's bus options. MakeSimulatedCard() is the
-// machine's default card factory.
+// machine's default card factory; the card it makes is already running (its DSP steps by itself).
 //
 // Settings read from the card section's raw keys:
 //   state_folder = <folder>  ; where the card keeps its flash, else env RO730_STATE_DIR, else no file

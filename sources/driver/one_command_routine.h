@@ -11,9 +11,11 @@
 // - The words posted come from the request unchanged; the driver checks no forwarded value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sources/driver/card_context.h"
+#include "sources/driver/dsp_commands.h"
 #include "sources/driver/request_block.h"
 
 namespace ro730::driver {
@@ -44,6 +46,21 @@ struct OneCommandRoutine {
   std::uint16_t further_word;  // the refusal of the further check
   bool clears;             // sets the card's last interrupt code to 0 first
 };
+
+// True when every routine posts as many words as its DSP command takes; each family checks its table with it
+// at compile time. (The commands are compared by value, not through FindDspCommand's pointer: the
+// undefined-behaviour sanitizer makes pointer tests non-constant.)
+template <std::size_t N>
+constexpr bool WordCountsMatchTheCommands(const OneCommandRoutine (&routines)[N]) {
+  for (const OneCommandRoutine& r : routines) {
+    bool found = false;
+    for (const DspCommand& c : kDspCommands) {
+      if (c.code == r.code) found = c.words == r.words;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
 
 std::uint16_t RunOneCommandRoutine(CardContext& card, const OneCommandRoutine& routine,
                                    const std::uint16_t* params, Answer* answer);

@@ -69,15 +69,7 @@ constexpr std::array<RequestRow, sizeof...(I)> MakeRows(std::index_sequence<I...
 
 constexpr auto kRows = MakeRows(std::make_index_sequence<std::size(kRoutines)>());
 
-// Every row's word count is the command's.
-constexpr bool WordCountsMatchTheCommands() {
-  for (const OneCommandRoutine& r : kRoutines) {
-    const DspCommand* c = FindDspCommand(r.code);
-    if (c == nullptr || c->words != r.words) return false;
-  }
-  return true;
-}
-static_assert(WordCountsMatchTheCommands());
+static_assert(WordCountsMatchTheCommands(kRoutines), "a row's word count differs from its command's");
 
 }  // namespace
 

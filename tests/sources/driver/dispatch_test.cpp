@@ -114,7 +114,7 @@ TEST_F(DispatchTest, AcceptedWithoutActionChangesNothing) {
 TEST_F(DispatchTest, LaterRoutinesAnswerNotSupported) {
   Block b;
   b.Param(0, 1);
-  ASSERT_TRUE(Run(0x61D, &b));  // BUFFER_INITIAL
+  ASSERT_TRUE(Run(0x660, &b));  // CONTI_INTERP_CONFIG
   EXPECT_EQ(b.Result(), word::kNotSupported);
   EXPECT_EQ(b.bytes[2], 0xAB);  // nothing answered
 }

@@ -51,6 +51,42 @@ void BM_DspStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DspStep);
 
+// One data-buffer piece of five values as the host posts it through the ports: reservation, post, seal, the
+// mailbox pass inside the sealing write and the flag read back. The firmware updater sends 32768 of them for
+// a full DSP image, so this bounds its loading time.
+void BM_DataBufferPiece(benchmark::State& state) {
+  auto card = ro730::card::MakeCard(ro730::card::CardConfig{});
+  auto word = [&](int address, int value) {
+    card->PortWrite16(0, 8, static_cast<std::uint16_t>(address / 256));
+    if (value >= 0) card->PortWrite16(1, static_cast<std::uint32_t>(address % 256), static_cast<std::uint16_t>(value));
+    return card->PortRead16(1, static_cast<std::uint32_t>(address % 256));
+  };
+  std::uint32_t appended = 0;
+  for (auto _ : state) {
+    if (appended == 0) {
+      // (Re)creates the DSP image buffer, sealed with flag 1 (no seal check), outside the timing.
+      state.PauseTiming();
+      const int slot = word(770, -1);
+      const std::uint16_t init[4] = {2, 0, 0, 0x000A};
+      word(32 * slot, 0x10C1);
+      for (int i = 0; i < 4; ++i) word(32 * slot + 2 + 2 * i, init[i]);
+      word(32 * slot + 30, 1);
+      state.ResumeTiming();
+    }
+    const int slot = word(770, -1);
+    word(32 * slot + 30, 0x8002);
+    word(32 * slot, 0x10C2);
+    const std::uint16_t head[4] = {2, 0, 20, 0};
+    for (int i = 0; i < 4; ++i) word(32 * slot + 2 + 2 * i, head[i]);
+    for (int i = 4; i < 14; ++i) word(32 * slot + 2 + 2 * i, 0x1234 + i);
+    word(32 * slot + 30, 1);
+    benchmark::DoNotOptimize(word(32 * slot + 30, -1));
+    appended += 20;
+    if (appended + 20 > 0xA0000) appended = 0;
+  }
+}
+BENCHMARK(BM_DataBufferPiece);
+
 }  // namespace
 
 BENCHMARK_MAIN();

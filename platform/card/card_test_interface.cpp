@@ -49,6 +49,9 @@ void CardTestInterface::SetLoopbackCorrupts(bool on) {
   WithDsp([&](Dsp& d) { d.Faults().loopback_corrupts = on; });
 }
 void CardTestInterface::CorruptNextSeal() { WithDsp([&](Dsp& d) { d.Faults().corrupt_next_seal = true; }); }
+void CardTestInterface::AlterWordAfterSeal() { WithDsp([&](Dsp& d) { d.Faults().alter_next_word = true; }); }
+void CardTestInterface::PassFreeSlots(int count) { WithDsp([&](Dsp& d) { d.Faults().pass_free_slots = count; }); }
+void CardTestInterface::StaleNextAnswer() { WithDsp([&](Dsp& d) { d.Faults().stale_next_answer = true; }); }
 
 void CardTestInterface::RefuseCode(std::optional<std::uint16_t> code, int count, std::uint16_t result) {
   WithDsp([&](Dsp& d) {
@@ -140,6 +143,29 @@ void CardTestInterface::SetSwitchPositions(int axis, double minus_limit, double 
     d.Axis(axis).mech.plus_limit_position = plus_limit;
     d.Axis(axis).mech.home_position = home;
   });
+}
+
+void CardTestInterface::SetSpareInput(int axis, int signal, bool active) {
+  if (axis < 0 || axis >= kAxes) return;
+  WithDsp([&](Dsp& d) {
+    if (signal == 7) d.Axis(axis).inputs.spare7 = active;
+    if (signal == 9) d.Axis(axis).inputs.spare9 = active;
+  });
+}
+
+void CardTestInterface::SetRawInputLevel(int axis, int signal, std::optional<bool> level) {
+  if (axis < 0 || axis >= kAxes || signal < 0 || signal > 9) return;
+  WithDsp([&](Dsp& d) {
+    AxisInputs& in = d.Axis(axis).inputs;
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << signal);
+    in.raw_mask = static_cast<std::uint16_t>(level ? in.raw_mask | bit : in.raw_mask & ~bit);
+    in.raw_levels = static_cast<std::uint16_t>(level && *level ? in.raw_levels | bit : in.raw_levels & ~bit);
+  });
+}
+
+void CardTestInterface::SetPlantStalled(int axis, bool stalled) {
+  if (axis < 0 || axis >= kAxes) return;
+  WithDsp([&](Dsp& d) { d.Axis(axis).inputs.stalled = stalled; });
 }
 
 int CardTestInterface::GuestErrors() {

@@ -37,6 +37,9 @@ class CardTestInterface {
   void SetLoopbackIgnored(bool on);
   void SetLoopbackCorrupts(bool on);
   void CorruptNextSeal();
+  void AlterWordAfterSeal();    // the next sealed slot has P13 changed after the host sealed it
+  void PassFreeSlots(int count);  // the DSP moves 770 over the next `count` free slots it stands on
+  void StaleNextAnswer();       // the next executed slot's words are overwritten right after its flag clears
   // Refuses the next `count` commands (count < 0: all) with `code` (empty: any code) by writing `result`.
   void RefuseCode(std::optional<std::uint16_t> code, int count, std::uint16_t result);
   void RaiseInterrupt(std::int16_t cause, const std::array<std::uint16_t, 6>& detail);
@@ -62,6 +65,11 @@ class CardTestInterface {
   void HandWheelPulses(int pulses);
   void LatchEdge(int axis);
   void SetSwitchPositions(int axis, double minus_limit, double plus_limit, double home);
+  void SetSpareInput(int axis, int signal, bool active);  // signal 7 or 9
+  // Forces signal 0..9 of an axis to a raw electrical level (nullopt: back to the modelled state); the DSP
+  // takes the signal as active when the level equals its logic bit.
+  void SetRawInputLevel(int axis, int signal, std::optional<bool> level);
+  void SetPlantStalled(int axis, bool stalled);
 
   int GuestErrors();
   std::string LastGuestError();

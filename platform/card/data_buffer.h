@@ -15,22 +15,27 @@ namespace ro730::card {
 // Capacity of a buffer type in bytes; 0 for a type the DSP does not know.
 inline std::uint32_t BufferCapacity(int type) {
   switch (type) {
-    case 1: return 0x80000;
-    case 2: return 0xA0000;
+    case 1:
+      return 0x80000;
+    case 2:
+      return 0xA0000;
     case 3:
-    case 5: return 0x40000;
+    case 5:
+      return 0x40000;
     case 4:
-    case 6: return 0x10000;
-    default: return 0;
+    case 6:
+      return 0x10000;
+    default:
+      return 0;
   }
 }
 
 inline bool IsStreamType(int type) { return type == 3 || type == 5; }
 
 struct DataBuffer {
-  std::uint32_t size = 0;              // bytes it may hold
-  std::vector<std::uint32_t> values;   // appended so far
-  bool complete = false;               // the last piece arrived
+  std::uint32_t size = 0;             // bytes it may hold
+  std::vector<std::uint32_t> values;  // appended so far
+  bool complete = false;              // the last piece arrived
 
   // Stream (types 3 and 5).
   bool running = false;
@@ -40,7 +45,7 @@ struct DataBuffer {
   bool loop = false;
   std::uint16_t option = 0;
   std::uint32_t length_word = 0;  // as last started (0: everything loaded)
-  double start_c = 0;         // mechanical command at the start (type 5, option 0)
+  double start_c = 0;             // mechanical command at the start (type 5, option 0)
 
   std::uint32_t Bytes() const { return static_cast<std::uint32_t>(values.size() * 4); }
   // The loaded bytes in order, little-endian, the first `count`.

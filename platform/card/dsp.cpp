@@ -90,9 +90,11 @@ void Dsp::PowerUpImage() {
   for (int a = 0; a < kAxes; ++a) {
     AxisState& ax = axes_[a];
     const AxisConfig mech = ax.mech;
+    const AxisInputs inputs = ax.inputs;  // the machine's signals do not change with the DSP
     const double x = ax.x;
     ax = AxisState{};
     ax.mech = mech;
+    ax.inputs = inputs;
     ax.x = x;
     ax.c = ax.c_prev = x;  // the command starts where the machine stands; counters restart at 0
     ax.cmd_offset = -x;
@@ -246,6 +248,14 @@ void Dsp::WatchdogCheck() {
 void Dsp::MailboxPass(bool from_write) {
   if (booting_ || faults_.mailbox_frozen) return;
   bool stop = false;
+  if (faults_.pass_free_slots > 0) {
+    // Misbehaving firmware: 770 moves over a free slot.
+    const int p = mem_.Read16(addr::kCurrentSlot) % kSlotCount;
+    if (mem_.Read16(SlotFlagAddr(p)) == kFlagFree) {
+      --faults_.pass_free_slots;
+      mem_.Write16(addr::kCurrentSlot, static_cast<std::uint16_t>((p + 1) % kSlotCount));
+    }
+  }
   // Each turn either stops or frees a slot, so a pass ends after one round of the ring at most.
   for (int turn = 0; turn < 2 * kSlotCount && !stop; ++turn) {
     ServeSlot(mem_.Read16(addr::kCurrentSlot) % kSlotCount, from_write, &stop);
@@ -277,6 +287,12 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   cmd.code = mem_.Read16(SlotAddr(p));
   for (int i = 0; i < 14; ++i) cmd.p[i] = mem_.Read16(SlotWordAddr(p, i));
   const bool unchecked_nop = f == kFlagUnchecked && cmd.code == 0x1000;
+  if (faults_.alter_next_word && !unchecked_nop) {
+    // A word changes between the host's seal and the DSP's read.
+    faults_.alter_next_word = false;
+    cmd.p[13] = static_cast<std::uint16_t>(cmd.p[13] ^ 0x4000);
+    mem_.Write16(SlotWordAddr(p, 13), cmd.p[13]);
+  }
 
   if (!unchecked_nop) {
     if (from_write && config_.mailbox_service == MailboxService::kPerPeriod) return;
@@ -374,6 +390,10 @@ void Dsp::ServeSlot(int p, bool from_write, bool* stop) {
   if (trace_.size() > 4096) trace_.erase(trace_.begin(), trace_.begin() + 2048);
   Publish();  // everything the command changed is in place before its flag clears
   Complete(p, cmd.slot2);
+  if (faults_.stale_next_answer) {
+    faults_.stale_next_answer = false;
+    for (int i = 0; i < 14; ++i) mem_.Write16(SlotWordAddr(p, i), 0xDEAD);
+  }
   *stop = false;
 }
 
@@ -478,7 +498,14 @@ void Dsp::DissolveGroup(int g, bool report) {
 
 void Dsp::StopGroupNow(int g, bool report) {
   GroupMotion& m = groups_[g].motion;
-  if (!m.active) return;
+  bool streaming = false;
+  for (int a : groups_[g].members) {
+    if (axes_[a].stream_type) {
+      streaming = true;
+      EndStream(a);
+    }
+  }
+  if (!m.active && !streaming) return;
   m = GroupMotion{};
   for (int a : groups_[g].members) axes_[a].state_code = 0;
   if (report && (system_mask_ & 0x40)) {

@@ -9,6 +9,13 @@
 //   own refusal; it waits there until the host re-posts the slot.
 // - Interrupts: the DSP writes detail words 2032..2042 and the cause 2044, then sets its pending bit; while it
 //   is set, further interrupts wait in a queue of 16 and are raised at later ticks.
+// - Long commands (flash programming, the bus-speed save) keep their slot posted while their work runs in DSP
+//   time; the DSP stays on the slot and clears the flag, or writes its refusal, when the work ends.
+// - The flash (flash.h) keeps the versions: 768 and 816 are loaded from its information block at every boot,
+//   so a programmed image shows its version after the next reset. Data buffers, path buffers, latch FIFOs
+//   and streams do not survive a reset.
+// - Remote-I/O bus: one bus cycle per tick scans the modules present (776, 784..) and hands the output image
+//   (800..) to the output modules present.
 #pragma once
 
 #include <algorithm>
@@ -94,6 +101,9 @@ struct AxisInputs {
   bool spare7 = false;
   bool spare9 = false;
   bool latch_scripted = false;  // the test interface drives the latch input; else the index pulse does
+  bool stalled = false;         // the plant does not move (x frozen)
+  std::uint16_t raw_mask = 0;   // signals 0..9 forced to a raw electrical level
+  std::uint16_t raw_levels = 0; // their levels
 };
 
 struct AxisState {
@@ -167,6 +177,9 @@ struct FaultState {
   bool loopback_corrupts = false;
   bool corrupt_next_seal = false;
   bool flash_failure = false;          // programming runs answer -2302
+  bool alter_next_word = false;        // the next sealed slot has a word changed after its seal
+  int pass_free_slots = 0;             // the DSP moves 770 over this many free slots
+  bool stale_next_answer = false;      // the next executed slot's words are overwritten after its flag clears
   std::int64_t mailbox_latency_ns = 0;
   // Refuse the next `refuse_count` commands (negative: every one) with code `refuse_code` (or any code
   // when it is empty), writing `refuse_result` as the flag.
@@ -284,6 +297,7 @@ class Dsp {
   void Complete(int slot, int slot2);
   void RaiseNext();
   void TickAxes();
+  void MaybeBlend(int g);   // starts the next path segment early when the blending length remains
   void TickCompare(AxisState& ax);
   double CompareSource(const AxisState& ax) const;
   void UpdateGroupWords();

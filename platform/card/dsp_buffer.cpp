@@ -184,23 +184,19 @@ int BufferCommands::RunAll(Dsp& d, Command& c) {
   const int type = c.p[0];
   if (!IsStreamType(type)) return result::kBufferType;
   const std::uint16_t mask = c.p[1];
+  // Every buffer of the mask is checked before any starts, so that they start together or not at all.
+  std::vector<std::pair<int, std::size_t>> runs;  // axis, values to run
   for (int a = 0; a < 16; ++a) {
     if (!(mask >> a & 1)) continue;
-    if (a >= d.AxisCount() || !d.Buffer(type, a)) return result::kBufferNotReady;
-  }
-  for (int a = 0; a < d.AxisCount(); ++a) {
-    if (!(mask >> a & 1)) continue;
+    DataBuffer* b = a < d.AxisCount() ? Find(d.buffers_, type, a) : nullptr;
+    if (!b) return result::kBufferNotReady;
     std::size_t end = 0;
-    if (!StreamLength(*Find(d.buffers_, type, a), type, Find(d.buffers_, type, a)->length_word, &end)) {
-      return result::kBufferSize;
-    }
+    if (!StreamLength(*b, type, b->length_word, &end)) return result::kBufferSize;
     if (int rc = StreamChecks(d, a, type)) return rc;
+    runs.push_back({a, end});
   }
-  for (int a = 0; a < d.AxisCount(); ++a) {
-    if (!(mask >> a & 1)) continue;
+  for (const auto& [a, end] : runs) {
     DataBuffer& b = *Find(d.buffers_, type, a);
-    std::size_t end = 0;
-    StreamLength(b, type, b.length_word, &end);
     BeginStream(d, a, type, b, b.loop, true, b.option, end);
   }
   return result::kOk;

@@ -11,7 +11,7 @@ bool SignalActive(const AxisState& ax, int signal, bool moving);
 
 void Dsp::PathNext(int g) {
   GroupState& grp = groups_[g];
-  if (!grp.conti || grp.aborted) return;
+  if (!grp.conti || grp.aborted || grp.waiting) return;  // a wait ends by itself (PathWaitTick)
   while (!grp.path.empty()) {
     if (grp.held) return;  // a held group only collects
     Command c = grp.path.front();

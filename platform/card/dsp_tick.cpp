@@ -24,6 +24,9 @@ std::uint16_t ActiveSignals(const AxisState& ax, bool moving) {
   set(kSigServoReady, ax.inputs.servo_ready);
   set(kSigSpare7, ax.inputs.spare7);
   set(kSigSpare9, ax.inputs.spare9);
+  // A forced raw level is active when it equals the signal's logic bit.
+  const std::uint16_t raw_active = static_cast<std::uint16_t>(~(ax.inputs.raw_levels ^ ax.input_logic));
+  active = static_cast<std::uint16_t>((active & ~ax.inputs.raw_mask) | (raw_active & ax.inputs.raw_mask));
   return active;
 }
 
@@ -37,6 +40,71 @@ std::uint16_t IoStatusWord(const AxisState& ax, bool moving) {
 }
 
 bool IndexCrossed(double a, double b, double home, double pitch, double* at);
+
+namespace {
+
+// Adds a blending tail's way still to go to its members' commands; advances it first by dt when dt > 0 and
+// drops it once it has ended.
+void ApplyTail(std::array<AxisState, kAxes>& axes, GroupMotion& m, double dt) {
+  if (!m.tail) return;
+  GroupMotion& t = *m.tail;
+  const bool going = dt > 0 ? t.profile.Advance(dt) : !t.profile.Done();
+  for (std::size_t i = 0; i < m.axes.size() && i < t.axes.size(); ++i) {
+    axes[m.axes[i]].c += t.MemberPosition(i, t.s_offset + t.profile.Position()) - t.end[i];
+  }
+  if (!going) m.tail.reset();
+}
+
+// Length of the path segment a queued line command would run from `from`'s end; other segments count as
+// long, so that only the running segment bounds the blending.
+double NextSegmentLength(const Command& c, const GroupMotion& from, const std::array<AxisState, kAxes>& axes) {
+  if (c.code != 0x1095 && c.code != 0x1091) return 1e300;
+  double len2 = 0;
+  for (std::size_t i = 0; i < from.axes.size(); ++i) {
+    const double v = i == 0 ? c.F(12) : c.QF(2 * static_cast<int>(i - 1));
+    const double d = c.code == 0x1095 ? v : v - axes[from.axes[i]].cmd_offset - from.end[i];
+    len2 += d * d;
+  }
+  return std::sqrt(len2);
+}
+
+bool IsMoveFirstHalf(std::uint16_t code) { return code >= 0x1091 && code <= 0x109D && (code & 1); }
+
+}  // namespace
+
+// Rounds the corner to the next path segment: when no more than the blending length L of the group's lead
+// axis (at most half of the shorter segment) remains, the next segment starts from this one's end point and
+// the rest of this one runs on superposed.
+void Dsp::MaybeBlend(int g) {
+  GroupState& grp = groups_[g];
+  GroupMotion& m = grp.motion;
+  if (grp.held || grp.aborted || m.stopping || m.holding || m.pending || m.tail || m.request.open_ended) return;
+  if (m.code != motion_code::kLine && m.code != motion_code::kArc && m.code != motion_code::kHelix) return;
+  if (grp.path.empty() || !IsMoveFirstHalf(grp.path.front().code)) return;
+  double length = axes_[g].blending;
+  length = std::min(length, 0.5 * m.path_length);
+  length = std::min(length, 0.5 * NextSegmentLength(grp.path.front(), m, axes_));
+  if (length < 1 || m.profile.Remaining() > length) return;
+  auto old = std::make_shared<GroupMotion>(std::move(m));
+  m = GroupMotion{};
+  std::vector<double> now;
+  for (std::size_t i = 0; i < old->axes.size(); ++i) {
+    now.push_back(axes_[old->axes[i]].c);
+    axes_[old->axes[i]].c = old->end[i];
+  }
+  PathNext(g);
+  GroupMotion& next = grp.motion;
+  if (!next.active || next.pending || next.axes != old->axes) {
+    // The next item did not start a motion: this segment runs to its end as before.
+    if (!next.active) {
+      grp.motion = std::move(*old);
+      for (std::size_t i = 0; i < now.size(); ++i) axes_[grp.motion.axes[i]].c = now[i];
+    }
+    return;
+  }
+  next.tail = std::move(old);
+  ApplyTail(axes_, next, 0);
+}
 
 bool SignalActive(const AxisState& ax, int signal, bool moving) {
   return (ActiveSignals(ax, moving) >> signal) & 1;
@@ -119,7 +187,11 @@ void Dsp::TickAxes() {
     for (std::size_t i = 0; i < m.axes.size(); ++i) {
       axes_[m.axes[i]].c = m.MemberPosition(i, m.s_offset + s);
     }
-    if (running) continue;
+    ApplyTail(axes_, m, dt);
+    if (running) {
+      if (grp.conti) MaybeBlend(g);
+      continue;
+    }
     if (m.code == motion_code::kHoming && !m.stopping) {
       HomingPhaseEnded(g);
       continue;
@@ -200,7 +272,9 @@ void Dsp::TickAxes() {
     const double lu = ax.ctrl_param[4] > 0 ? ax.ctrl_param[4] : 4.0 * std::max(1.0f, ax.mech_param[0]) * dt;
     u = std::clamp(u, -lu, lu);
     if (!std::isfinite(u)) u = 0;
-    if (ax.ctrl_mode == 2) {
+    if (ax.inputs.stalled) {
+      ax.w = 0;  // the machine is blocked: the loop output goes nowhere
+    } else if (ax.ctrl_mode == 2) {
       ax.w = u;
     } else {
       const double tau = std::max(1.0, ax.mech.plant_time_constant_ticks);

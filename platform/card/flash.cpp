@@ -95,7 +95,9 @@ Flash::Flash(std::string path, std::uint16_t dsp_version, std::uint16_t fpga_ver
   SetInfo(info);
 }
 
-std::uint8_t Flash::Byte(std::uint64_t at) const { return at < kFlashSize ? bytes_[static_cast<std::size_t>(at)] : 0xFF; }
+std::uint8_t Flash::Byte(std::uint64_t at) const {
+  return at < kFlashSize ? bytes_[static_cast<std::size_t>(at)] : 0xFF;
+}
 
 std::uint32_t Flash::Word(std::uint64_t at) const {
   std::uint32_t word = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ro730::card {
@@ -111,6 +112,10 @@ struct GroupMotion {
   Homing homing;
   bool curved = false;
   double cx = 0, cy = 0, theta0 = 0, sweep = 0, r0 = 0, r1 = 0, dz = 0;
+
+  // Blending: the end of the previous path segment, still running; its way from where it stands to its end
+  // is superposed on this motion until it is done.
+  std::shared_ptr<GroupMotion> tail;
 
   // Command position of member i at path length s from the start of the path.
   double MemberPosition(std::size_t i, double s) const;

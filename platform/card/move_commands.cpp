@@ -48,6 +48,15 @@ bool Queued(Dsp& d, const Command& c, int* rc) {
   return true;
 }
 
+// A group is busy while it has motion or one of its axes streams a data buffer.
+bool Busy(Dsp& d, int g) {
+  if (d.Group(g).motion.active) return true;
+  for (int a : d.Group(g).members) {
+    if (d.Axis(a).stream_type) return true;
+  }
+  return false;
+}
+
 // Inhibits of new motion for one member moving in direction `dir` (0: any).
 int Inhibit(Dsp& d, int a, double dir) {
   const AxisState& ax = d.Axis(a);
@@ -144,7 +153,7 @@ int MoveCommands::LineMove(Dsp& d, Command& c) {
     const int rc = Inhibit(d, axes[i], end[i] - d.Axis(axes[i]).c);
     if (rc) return rc;
   }
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   for (int a : axes) {
     if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
   }
@@ -165,7 +174,7 @@ int MoveCommands::VelocityMove(Dsp& d, Command& c) {
   const double dir = dir_word < 0 ? -1.0 : 1.0;
   if (d.GlobalInputs() & 0x8000) return result::kInhibitEmg;
   if (int rc = Inhibit(d, axes[0], dir)) return rc;
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   if (d.Axis(axes[0]).mpg_word & 1) return result::kNotAllowed;
   ProfileRequest r;
   if (int rc = Speeds(c, &r)) return rc;
@@ -208,7 +217,7 @@ int CurvedChecks(Dsp& d, const Command& c, std::size_t members, std::vector<int>
   for (int a : *axes) {
     if (int rc = Inhibit(d, a, 0)) return rc;
   }
-  if (d.Group(c.p[0]).motion.active) return result::kAxisInUse;
+  if (Busy(d, c.p[0])) return result::kAxisInUse;
   for (int a : *axes) {
     if (d.Axis(a).mpg_word & 1) return result::kNotAllowed;
   }
@@ -409,7 +418,7 @@ int PathCommands::ContiConfig(Dsp& d, Command& c) {
   std::vector<int> axes;
   if (g < 0 || !GroupOf(d, g, 1, 6, &axes)) return result::kDimension;
   GroupState& grp = d.groups_[g];
-  if (grp.motion.active) return result::kAxisInUse;
+  if (Busy(d, g)) return result::kAxisInUse;
   d.LeavePathMode(g);
   grp.conti = true;
   grp.mode = 1;

@@ -1,5 +1,6 @@
 #include "platform/machine/card_models.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,19 +10,24 @@
 namespace ro730::machine {
 namespace {
 
-// A programming time in milliseconds from a raw key; the default when absent or not a number 0..600000.
-std::int64_t ProgramTimeNs(const CardDescription& description, const char* key, std::int64_t fallback) {
+// An integer setting from a raw key of the card's section; the fallback when absent or not a number in
+// [low, high] (then a line on stderr says so).
+long long RawInteger(const CardDescription& description, const char* key, long long low, long long high,
+                     long long fallback) {
   const std::optional<std::string> text = description.Raw(key);
   if (!text) return fallback;
   char* end = nullptr;
-  const long ms = std::strtol(text->c_str(), &end, 10);
-  if (end == text->c_str() || *end != '\0' || ms < 0 || ms > 600000) {
-    std::fprintf(stderr, "ro730 machine: card %d: %s = %s is not a time of 0..600000 ms; %lld ms is used\n",
-                 description.bus_position, key, text->c_str(), static_cast<long long>(fallback / 1000000));
+  errno = 0;
+  const long long value = std::strtoll(text->c_str(), &end, 0);
+  if (end == text->c_str() || *end != '\0' || errno != 0 || value < low || value > high) {
+    std::fprintf(stderr, "ro730 machine: card %d: %s = %s is not a number of %lld..%lld; %lld is used\n",
+                 description.bus_position, key, text->c_str(), low, high, fallback);
     return fallback;
   }
-  return static_cast<std::int64_t>(ms) * 1000000;
+  return value;
 }
+
+constexpr long long kMs = 1'000'000;
 
 std::uint8_t ModuleMask(const std::vector<int>& modules, int first) {
   unsigned mask = 0;
@@ -57,9 +63,8 @@ card::CardConfig CardConfigFromDescription(const CardDescription& description) {
   config.fpga_version = description.fpga_version;
   config.interrupt_line = description.interrupt_line;
   config.time_scale = description.time_scale;
-  config.mailbox_service = description.mailbox_service == MailboxService::kPerPeriod
-                               ? card::MailboxService::kPerPeriod
-                               : card::MailboxService::kInWrite;
+  config.mailbox_service = description.mailbox_service == MailboxService::kPerPeriod ? card::MailboxService::kPerPeriod
+                                                                                     : card::MailboxService::kInWrite;
   for (int a = 0; a < kAxesPerCard; ++a) {
     const AxisDescription& axis = description.axes[static_cast<std::size_t>(a)];
     card::AxisConfig& out = config.axes[static_cast<std::size_t>(a)];
@@ -71,8 +76,16 @@ card::CardConfig CardConfigFromDescription(const CardDescription& description) {
     if (description.HasFault("zero_max_speed")) out.max_speed = 0.0f;
   }
   config.flash_path = FlashFilePath(description);
-  config.dsp_program_ns = ProgramTimeNs(description, "dsp_flash_ms", config.dsp_program_ns);
-  config.fpga_program_ns = ProgramTimeNs(description, "fpga_flash_ms", config.fpga_program_ns);
+  config.dsp_program_ns = RawInteger(description, "dsp_flash_ms", 0, 600000, config.dsp_program_ns / kMs) * kMs;
+  config.fpga_program_ns = RawInteger(description, "fpga_flash_ms", 0, 600000, config.fpga_program_ns / kMs) * kMs;
+  config.boot_time_ns = RawInteger(description, "boot_ms", -1, 600000, config.boot_time_ns / kMs) * kMs;
+  config.mailbox_latency_ns =
+      RawInteger(description, "mailbox_latency_ms", 0, 600000, config.mailbox_latency_ns / kMs) * kMs;
+  config.watchdog_ns = RawInteger(description, "watchdog_ms", 0, 3600000, config.watchdog_ns / kMs) * kMs;
+  config.period_counter_start =
+      static_cast<std::uint16_t>(RawInteger(description, "period_counter_start", 0, 0xFFFF, 0));
+  config.path_capacity = static_cast<std::size_t>(
+      RawInteger(description, "path_buffer_size", 1, 1 << 20, static_cast<long long>(config.path_capacity)));
   config.flash_failure = description.HasFault("flash_failure");
   config.input_modules = ModuleMask(description.input_modules, 8);
   config.output_modules = ModuleMask(description.output_modules, 0);

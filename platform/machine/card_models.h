@@ -7,8 +7,14 @@
 //
 // Settings read from the card section's raw keys:
 //   state_folder = <folder>  ; where the card keeps its flash, else env RO730_STATE_DIR, else no file
-//   dsp_flash_ms = 3000      ; programming time of the DSP image (0..600000; a bad value keeps the default)
+//   dsp_flash_ms = 3000      ; programming time of the DSP image (0..600000 ms)
+// A value that is not a number in range keeps the default and says so on stderr.
 //   fpga_flash_ms = 500      ; programming time of the FPGA image
+//   boot_ms = 20             ; boot time after a reset, -1: never ready again (as the fault never_ready)
+//   mailbox_latency_ms = 0   ; every sealed command waits this DSP time
+//   watchdog_ms = 3000       ; a refused slot nobody re-posts is given up after this; 0 = off
+//   period_counter_start = 0 ; 774 after power-up and every boot (0..65535)
+//   path_buffer_size = 4096  ; items a group's path buffer holds
 // The flash file is <folder>/flash-<switch number>.bin, so two cards with one switch number share one file.
 #pragma once
 

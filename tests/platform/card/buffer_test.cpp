@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,8 +21,7 @@ std::uint16_t FlagOf(int code) { return static_cast<std::uint16_t>(code & 0xFFFF
 
 class Buffers : public ::testing::Test {
  protected:
-  explicit Buffers(CardConfig config = CardConfig{})
-      : card_(MakeCard(config)), test_(*card_), host_(*card_) {}
+  explicit Buffers(CardConfig config = CardConfig{}) : card_(MakeCard(config)), test_(*card_), host_(*card_) {}
 
   std::uint16_t Post(std::uint16_t code, std::vector<std::uint16_t> words) {
     last_slot_ = host_.PostNext(code, std::move(words));
@@ -46,10 +46,11 @@ class Buffers : public ::testing::Test {
   void Load(int type, int axis, const std::vector<std::uint32_t>& values) {
     for (std::size_t i = 0; i < values.size(); i += 5) {
       const std::size_t n = std::min<std::size_t>(5, values.size() - i);
-      ASSERT_EQ(Piece(type, axis, {values.begin() + static_cast<std::ptrdiff_t>(i),
-                                   values.begin() + static_cast<std::ptrdiff_t>(i + n)},
-                      i + n == values.size()),
-                0);
+      ASSERT_EQ(
+          Piece(type, axis,
+                {values.begin() + static_cast<std::ptrdiff_t>(i), values.begin() + static_cast<std::ptrdiff_t>(i + n)},
+                i + n == values.size()),
+          0);
     }
   }
   std::uint16_t Start(int type, int axis, int length, int loop, int restart, int option) {
@@ -58,8 +59,8 @@ class Buffers : public ::testing::Test {
                          static_cast<std::uint16_t>(restart), static_cast<std::uint16_t>(option)});
   }
   std::uint32_t FlashWord(std::uint32_t address) {
-    const int slot = host_.PostNext(0x10F4, {static_cast<std::uint16_t>(address & 0xFFFF),
-                                             static_cast<std::uint16_t>(address >> 16)});
+    const int slot = host_.PostNext(
+        0x10F4, {static_cast<std::uint16_t>(address & 0xFFFF), static_cast<std::uint16_t>(address >> 16)});
     EXPECT_EQ(host_.Flag(slot), 0);
     return host_.Dword(SlotWordAddr(slot, 0));
   }
@@ -97,19 +98,37 @@ TEST_F(Buffers, CommandsAreRefusedWithTheBufferCodes) {
       {"continue: no such buffer", {}, 0x10C2, {3, 0, 4, 0, 1, 0}, result::kBufferNotReady},
       {"continue: not a multiple of 4", {{0x10C1, init3}}, 0x10C2, {3, 0, 6, 0, 1, 0}, result::kBufferSize},
       {"continue: more than 5 values", {{0x10C1, init3}}, 0x10C2, {3, 0, 24, 0, 1, 0}, result::kBufferSize},
-      {"continue: beyond the size", {{0x10C1, {3, 0, 4, 0}}, {0x10C2, {3, 0, 4, 0, 1, 0}}}, 0x10C2,
-       {3, 0, 4, 0, 2, 0}, result::kBufferFull},
-      {"continue: already complete", {{0x10C1, init3}, {0x10C2, piece_last}}, 0x10C2, {3, 0, 4, 0, 2, 0},
+      {"continue: beyond the size",
+       {{0x10C1, {3, 0, 4, 0}}, {0x10C2, {3, 0, 4, 0, 1, 0}}},
+       0x10C2,
+       {3, 0, 4, 0, 2, 0},
+       result::kBufferFull},
+      {"continue: already complete",
+       {{0x10C1, init3}, {0x10C2, piece_last}},
+       0x10C2,
+       {3, 0, 4, 0, 2, 0},
        result::kBufferInUse},
       {"start: no such buffer", {}, 0x10C6, {3, 0, 0, 0, 1, 0}, result::kBufferNotReady},
-      {"start: image not complete", {{0x10C1, {2, 0, 40, 0}}, {0x10C2, {2, 0, 4, 0, 9, 0}}}, 0x10C6,
-       {2, 0, 0, 0, 1, 0}, result::kBufferNotReady},
-      {"start: length above the loaded bytes", {{0x10C1, init3}, {0x10C2, piece_last}}, 0x10C6,
-       {3, 0, 8, 0, 1, 0}, result::kBufferSize},
-      {"start: table length counts values", {{0x10C1, {5, 0, 40, 0}}, {0x10C2, {5, 0, 4, 1, 0, 0}}}, 0x10C6,
-       {5, 0, 2, 0, 1, 0}, result::kBufferSize},
-      {"start: running buffer cannot be re-created", {{0x10C1, init3}, {0x10C2, piece_last}, {0x10C6, {3, 0, 0, 1, 1, 0}}},
-       0x10C1, {3, 0, 40, 0}, result::kBufferInUse},
+      {"start: image not complete",
+       {{0x10C1, {2, 0, 40, 0}}, {0x10C2, {2, 0, 4, 0, 9, 0}}},
+       0x10C6,
+       {2, 0, 0, 0, 1, 0},
+       result::kBufferNotReady},
+      {"start: length above the loaded bytes",
+       {{0x10C1, init3}, {0x10C2, piece_last}},
+       0x10C6,
+       {3, 0, 8, 0, 1, 0},
+       result::kBufferSize},
+      {"start: table length counts values",
+       {{0x10C1, {5, 0, 40, 0}}, {0x10C2, {5, 0, 4, 1, 0, 0}}},
+       0x10C6,
+       {5, 0, 2, 0, 1, 0},
+       result::kBufferSize},
+      {"start: running buffer cannot be re-created",
+       {{0x10C1, init3}, {0x10C2, piece_last}, {0x10C6, {3, 0, 0, 1, 1, 0}}},
+       0x10C1,
+       {3, 0, 40, 0},
+       result::kBufferInUse},
       {"run all: other type", {}, 0x10C7, {4, 1}, result::kBufferType},
       {"run all: a buffer of the mask missing", {{0x10C1, init3}}, 0x10C7, {3, 3}, result::kBufferNotReady},
   };
@@ -173,7 +192,7 @@ TEST_F(Buffers, DspImageIsProgrammedWhileItsSlotStaysPostedAndShowsItsVersionAft
   EXPECT_EQ(host_.Word(addr::kFlashProgress), 100);
 
   for (std::uint32_t i = 0; i < image.size(); ++i) EXPECT_EQ(FlashWord(4 * i), image[i]) << i;
-  EXPECT_EQ(FlashWord(4 * 12), 0xFFFFFFFFu);  // the rest of the region is erased
+  EXPECT_EQ(FlashWord(4 * 12), 0xFFFFFFFFu);       // the rest of the region is erased
   EXPECT_EQ(FlashWord(kFlashInfoBlock), 0x1131u);  // the new version waits in the information block
   EXPECT_EQ(FlashWord(kFlashInfoBlock + 8), 48u);
   std::vector<std::uint8_t> bytes;
@@ -181,7 +200,7 @@ TEST_F(Buffers, DspImageIsProgrammedWhileItsSlotStaysPostedAndShowsItsVersionAft
     for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
   }
   EXPECT_EQ(FlashWord(kFlashInfoBlock + 16), ImageCrc(bytes));
-  EXPECT_EQ(FlashWord(kFlashInfoBlock + 28), 1u);  // programming runs
+  EXPECT_EQ(FlashWord(kFlashInfoBlock + 28), 1u);    // programming runs
   EXPECT_EQ(host_.Word(addr::kDspVersion), 0x1130);  // the running version changes only at the next reset
   ResetAndBoot();
   EXPECT_EQ(host_.Word(addr::kDspVersion), 0x1131);
@@ -257,17 +276,23 @@ TEST(FlashVersions, TheNextVersionOfEachImage) {
 
 // --- The flash file ---------------------------------------------------------------------------------------
 
-std::string ScratchFolder(const char* name) {
-  const char* base = std::getenv("RO730_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string templ = root + "/flashXXXXXX";
-  const char* made = ::mkdtemp(templ.data());
-  EXPECT_NE(made, nullptr);
-  return templ + "/" + name;
-}
+// A private scratch folder, removed with everything in it at the end of the test; `path` lies inside it.
+struct Scratch {
+  explicit Scratch(const char* name) {
+    const char* base = std::getenv("RO730_TEST_TMP");
+    const std::string parent = base && *base ? base : "/tmp";
+    std::filesystem::create_directories(parent);  // the per-test folder may not exist yet
+    root = parent + "/flashXXXXXX";
+    EXPECT_NE(::mkdtemp(root.data()), nullptr);
+    path = root + "/" + name;
+  }
+  ~Scratch() { std::filesystem::remove_all(root); }
+  std::string root, path;
+};
 
 TEST(FlashFile, ProgrammedImagesAndTheBusSpeedSurviveANewCard) {
-  const std::string folder = ScratchFolder("state/cards");
+  Scratch scratch("state/cards");
+  const std::string folder = scratch.path;
   CardConfig config;
   config.flash_path = folder + "/flash-3.bin";
   {
@@ -303,7 +328,8 @@ TEST(FlashFile, ProgrammedImagesAndTheBusSpeedSurviveANewCard) {
 }
 
 TEST(FlashFile, ImagesNeverProgrammedShowTheDescribedVersions) {
-  const std::string folder = ScratchFolder("s");
+  Scratch scratch("s");
+  const std::string folder = scratch.path;
   CardConfig config;
   config.flash_path = folder + "/flash-0.bin";
   {
@@ -321,7 +347,8 @@ TEST(FlashFile, ImagesNeverProgrammedShowTheDescribedVersions) {
 }
 
 TEST(FlashFile, AFileOfTheWrongSizeGivesANewFlash) {
-  const std::string folder = ScratchFolder("w");
+  Scratch scratch("w");
+  const std::string folder = scratch.path;
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   const std::string path = folder + "/flash-0.bin";
   std::ofstream(path) << "not a flash";
@@ -465,6 +492,61 @@ TEST_F(Buffers, LatchReportsTheStreamValueRunningAtTheNewestEdge) {
   ASSERT_EQ(host_.Flag(slot), 0);
   EXPECT_EQ(host_.Word(SlotWordAddr(slot, 1)), 1);
   EXPECT_EQ(host_.Dword(SlotWordAddr(slot, 2)), 2u);
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(BufferStreams, ARegroupingStopsAStreamOfItsAxesAndReportsIt) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C1, {3, 1, 8, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C2, {3, 1, 4, 1, 10, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C6, {3, 1, 0, 1, 1, 0})), 0);
+  test.Step(3);
+  ASSERT_EQ(host.Flag(host.PostNext(0x1031, {0, 2, 0, 1})), 0);
+  EXPECT_EQ(host.Word(addr::kIntDetail), 0xF7C8);  // -2104: the regrouping stopped a moving group
+  const float stood = host.Float(addr::AxisDword(1, 20));
+  test.Step(3);
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(1, 20)), stood);
+}
+
+TEST(BufferStreams, TestInputsSurviveADspReset) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  test.SetAxisAlarm(2, true);
+  host.SetReg(reg::kDspReset, 0x80);
+  test.Step(25);
+  EXPECT_EQ(host.Word(addr::AxisWord(2, 10)) & (1 << 4), 0);  // alarm still active after the boot
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(BufferStreams, AStreamingGroupRefusesAMove) {
+  auto card = MakeCard(CardConfig{});
+  testing::HostPort host(*card);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C1, {3, 0, 8, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C2, {3, 0, 4, 1, 10, 0})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10C6, {3, 0, 0, 1, 1, 0})), 0);
+  const int s = host.CurrentSlot();
+  host.Reserve(s);
+  host.Reserve((s + 1) % 24);
+  std::vector<std::uint16_t> p1 = {0, 0x6565};
+  for (float f : {0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 100.0f}) {
+    for (std::uint16_t x : testing::HostPort::FloatWords(f)) p1.push_back(x);
+  }
+  host.Post(s, 0x1095, p1);
+  host.Post((s + 1) % 24, 0x1096, {});
+  EXPECT_EQ(host.Flag(s), 0xFC11);  // -1007
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class DescribedBus : public Bus {
  protected:
   static CardConfig Modules() {
     CardConfig c;
-    c.input_modules = 0x12;  // modules 9 and 12
+    c.input_modules = 0x12;   // modules 9 and 12
     c.output_modules = 0x80;  // group 7
     return c;
   }

@@ -1,6 +1,8 @@
 // Continuous interpolation: segments fed two slots at a time run back to back; running dry, END and aborts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/card/card_test_interface.h"
 #include "tests/platform/card/host_port.h"
 
@@ -206,6 +208,59 @@ TEST(PathBuffer, TheLatchFollowsTheIndexPulseUnlessTheTestDrivesIt) {
   for (int n = 0; n < 20000 && host.Word(addr::Group(0, 20)) != 0xFFFF; ++n) test.Step();
   const int again = host.PostNext(0x10A8, {0});
   EXPECT_EQ(host.Word(SlotWordAddr(again, 1)), 1);  // only the scripted edge
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+using testing::HostPort;
+
+// A constant-speed segment of group {0, 1} by (dx, dy).
+void PostCorner(HostPort& host, float dx, float dy) {
+  const int s = host.CurrentSlot();
+  host.Reserve(s);
+  host.Reserve((s + 1) % 24);
+  std::vector<std::uint16_t> p1 = {0, 0x6565};
+  for (float f : {4000.0f, 4000.0f, 4000.0f, 0.0f, 0.0f, dx}) {
+    for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
+  }
+  host.Post(s, 0x1095, p1);
+  host.Post((s + 1) % 24, 0x1096, HostPort::FloatWords(dy));
+}
+
+// Runs a square corner (2000, 0) then (0, 2000) and answers how close the command came to the corner.
+double CornerDistance(std::uint16_t blending) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  HostPort host(*card);
+  EXPECT_EQ(host.Flag(host.PostNext(0x1031, {0, 2, 0, 1})), 0);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10EE, {0, blending})), 0);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10E7, {1})), 0);
+  PostCorner(host, 2000, 0);
+  PostCorner(host, 0, 2000);
+  EXPECT_EQ(host.Flag(host.PostNext(0x10E8, {1})), 0);
+  double nearest = 1e9;
+  for (int n = 0; n < 5000 && host.Word(addr::Group(0, 20)) != 0xFFFF; ++n) {
+    test.Step();
+    const double x = host.Float(addr::AxisDword(0, 20)), y = host.Float(addr::AxisDword(1, 20));
+    nearest = std::min(nearest, std::hypot(x - 2000, y));
+  }
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(0, 20)), 2000.0f);  // the path still ends exactly
+  EXPECT_FLOAT_EQ(host.Float(addr::AxisDword(1, 20)), 2000.0f);
+  EXPECT_EQ(host.Word(addr::kBusyGroups), 0);
+  return nearest;
+}
+
+TEST(PathBlending, TheBlendingLengthRoundsTheCorner) {
+  EXPECT_LT(CornerDistance(1), 2.0);
+  const double rounded = CornerDistance(200);
+  EXPECT_GT(rounded, 120.0);  // the two segments overlap over 200 pulses: about 141 pulses off the corner
+  EXPECT_LT(rounded, 160.0);
+  EXPECT_LT(CornerDistance(2048), 1500.0);  // at most half of the shorter segment
+  EXPECT_GT(CornerDistance(2048), 600.0);
 }
 
 }  // namespace

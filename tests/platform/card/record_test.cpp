@@ -100,9 +100,11 @@ TEST_F(Records, WaitsHoldThePathUntilTheirConditionHolds) {
   const WaitCase cases[] = {
       {"general input 3 on", {0, 0x0002, 0, 3, 0, 0}, [](CardTestInterface& t) { t.SetGeneralInput(3, true); }},
       {"remote input 9 bit 4", {0, 0x0800, 9, 4, 0, 0}, [](CardTestInterface& t) { t.SetModuleInputs(9, 0x0010); }},
-      {"axis 1 counter at least 300", {0, 0x2000, 1, 0, 300, 0},
+      {"axis 1 counter at least 300",
+       {0, 0x2000, 1, 0, 300, 0},
        [](CardTestInterface& t) { t.WithDsp([](Dsp& d) { d.Axis(1).x = d.Axis(1).c = d.Axis(1).c_prev = 300; }); }},
-      {"axis 1 counter at most -20", {0, 0x4000, 1, 0, 0xFFEC, 0xFFFF},
+      {"axis 1 counter at most -20",
+       {0, 0x4000, 1, 0, 0xFFEC, 0xFFFF},
        [](CardTestInterface& t) { t.WithDsp([](Dsp& d) { d.Axis(1).x = d.Axis(1).c = d.Axis(1).c_prev = -20; }); }},
   };
   for (const WaitCase& c : cases) {
@@ -136,11 +138,11 @@ TEST_F(Records, FollowingSuperposesAConveyorSpeedOnAMemberOfThePathGroup) {
   ASSERT_EQ(Post(0x10E7, {1}), 0);
   std::vector<std::uint16_t> follow = {0, 1, 1};
   for (std::uint16_t w : HostPort::FloatWords(0.8f)) follow.push_back(w);
-  follow.insert(follow.end(), {0, 0, 0, 0});  // v2, v3
+  follow.insert(follow.end(), {0, 0, 0, 0});                                  // v2, v3
   for (std::uint16_t w : HostPort::FloatWords(1000.0f)) follow.push_back(w);  // v4
   ASSERT_EQ(Record(0x10D9, follow), 0);
   ASSERT_EQ(Record(0x10D8, {0, 1, 0, 0, 100, 0}), 0);  // dwell 100 ms while the conveyor runs
-  ASSERT_EQ(Record(0x10D9, {0, 0, 1}), 0);               // following ends
+  ASSERT_EQ(Record(0x10D9, {0, 0, 1}), 0);             // following ends
   ASSERT_EQ(Record(0x10D8, {0, 1, 0, 0, 100, 0}), 0);
   test_.Step(150);
   const float moved = Command(1);
@@ -184,6 +186,36 @@ TEST_F(Records, AMarkerWithWordsIsNoMarkerAndAPathRecordSealIsChecked) {
   host_.Post((s + 1) % 24, 0x10D7, {0, 1, 0, 1}, 0x1234);
   EXPECT_EQ(host_.Flag(s), static_cast<std::uint16_t>(result::kCrcError & 0xFFFF));
   EXPECT_EQ(host_.Word(addr::kGeneralOutputs), 2);
+}
+
+}  // namespace
+}  // namespace ro730::card
+
+namespace ro730::card {
+namespace {
+
+TEST(RecordsHeld, DriveStartDuringAWaitDoesNotSkipIt) {
+  auto card = MakeCard(CardConfig{});
+  CardTestInterface test(*card);
+  testing::HostPort host(*card);
+  auto record = [&](std::uint16_t code, std::vector<std::uint16_t> words) {
+    const int s = host.CurrentSlot();
+    host.Reserve(s);
+    host.Reserve((s + 1) % 24);
+    host.Post(s, 0x1091, {});
+    host.Post((s + 1) % 24, code, std::move(words));
+    return host.Flag(s);
+  };
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E7, {1})), 0);
+  ASSERT_EQ(record(0x10D8, {0, 0x0002, 0, 6, 0, 0}), 0);  // waits for general input 6
+  ASSERT_EQ(record(0x10D7, {0, 1, 0, 1}), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E2, {1})), 0);
+  ASSERT_EQ(host.Flag(host.PostNext(0x10E3, {1})), 0);
+  test.Step(10);
+  EXPECT_EQ(host.Word(addr::kGeneralOutputs), 0);  // still waiting for the input
+  test.SetGeneralInput(6, true);
+  test.Step(2);
+  EXPECT_EQ(host.Word(addr::kGeneralOutputs), 1);
 }
 
 }  // namespace

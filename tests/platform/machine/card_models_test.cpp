@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "platform/card/card_test_interface.h"
+#include "platform/card/pci_card.h"
 
 namespace ro730::machine {
 namespace {
@@ -99,13 +105,27 @@ TEST(CardModels, FlashFailureAndRemoteModulesReachTheCard) {
   EXPECT_TRUE(c.flash_failure);
 }
 
-TEST(CardModels, ProgrammingTimesComeFromTheCardSection) {
+TEST(CardModels, TimingAndSizeSettingsComeFromTheCardSection) {
   CardDescription d;
   d.raw["dsp_flash_ms"] = "120";
   d.raw["fpga_flash_ms"] = "soon";  // not a number: the default stays
+  d.raw["boot_ms"] = "-1";
+  d.raw["mailbox_latency_ms"] = "5";
+  d.raw["watchdog_ms"] = "0";
+  d.raw["period_counter_start"] = "65530";
+  d.raw["path_buffer_size"] = "0";  // out of range: the default stays
   card::CardConfig c = CardConfigFromDescription(d);
   EXPECT_EQ(c.dsp_program_ns, 120'000'000);
   EXPECT_EQ(c.fpga_program_ns, 500'000'000);
+  EXPECT_LT(c.boot_time_ns, 0);
+  EXPECT_EQ(c.mailbox_latency_ns, 5'000'000);
+  EXPECT_EQ(c.watchdog_ns, 0);
+  EXPECT_EQ(c.period_counter_start, 65530);
+  EXPECT_EQ(c.path_capacity, 4096u);
+  CardDescription plain;
+  card::CardConfig defaults = CardConfigFromDescription(plain);
+  EXPECT_EQ(defaults.boot_time_ns, 20'000'000);
+  EXPECT_EQ(defaults.watchdog_ns, 3'000'000'000);
 }
 
 // The state folder: the card section's key first, then RO730_STATE_DIR, else the flash lives in memory only.
@@ -125,6 +145,31 @@ TEST(CardModels, FlashFileIsNamedByTheSwitchNumberInTheStateFolder) {
   } else {
     ::unsetenv("RO730_STATE_DIR");
   }
+}
+
+// A card the machine makes keeps its flash in the described state folder, named by its switch number.
+TEST(CardModels, MadeCardKeepsItsFlashInTheStateFolder) {
+  const char* base = std::getenv("RO730_TEST_TMP");
+  const std::string parent = base && *base ? base : "/tmp";
+  std::filesystem::create_directories(parent);  // the per-test folder may not exist yet
+  std::string root = parent + "/modelsXXXXXX";
+  ASSERT_NE(::mkdtemp(root.data()), nullptr);
+  CardDescription d;
+  d.switch_number = 11;
+  d.raw["state_folder"] = root + "/state";
+  auto card = card::MakeCard(CardConfigFromDescription(d));
+  card::CardTestInterface test(*card);
+  // The bus-speed save writes the flash: post it with flag 1 (executed without a seal check).
+  const int slot = test.ReadWord(770);
+  test.WriteWord(32 * slot, 0x1064);
+  card->PortWrite16(0, 8, static_cast<std::uint16_t>(slot * 32 / 256));
+  card->PortWrite16(1, static_cast<std::uint32_t>((slot * 32 + 30) % 256), 1);
+  test.Step(60);
+  EXPECT_EQ(test.ReadWord(32 * slot + 30), 0);
+  struct stat st {};
+  EXPECT_EQ(::stat((root + "/state/flash-11.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -247,9 +247,6 @@ TEST_F(ContiSystem, FeederRunsAChainOfHundredsOfSegmentsBackToBack) {
 }
 
 TEST_F(ContiSystem, StopDuringAChainEndsItAndTheFeeder) {
-  for (const std::string& name : api.missing()) {
-    if (name == "ro730_stop_move") GTEST_SKIP() << "the library has no ro730_stop_move in this build";
-  }
   ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x03, 0, 0), SUCCESS_NO_ERROR);
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(api.ro730_t_line2_move(0, kX, kY, 1000, 20000, 400000, 400000, 200, 100, 1), SUCCESS_NO_ERROR);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "library/card_table.h"
+#include "library/conti_feeder.h"
 #include "library/discovery.h"
 #include "library/frame.h"
 #include "library/result_codes.h"
@@ -219,6 +220,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_open(std::uint8_t card) {
 RO730_EXPORT std::int16_t RO730_CALL ro730_close(std::uint8_t card) {
   const std::int16_t check = CheckCardAndAxes(card);
   if (check != SUCCESS_NO_ERROR) return check;
+  StopFeeders(card);  // no feeder may use the handle once it is closed
   CardRecord& record = *RecordOf(card);
   RequestBlock block{};
   if (!SendRequest(record.deviceHandle, RO730_IOCTL_UNMAP_SHARED_BUFFER, block)) return ERROR_UNMAP_MEMORY;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "sources/driver/axis_checks.h"
+#include "sources/driver/conti_feed.h"
 #include "sources/driver/dsp_commands.h"
 #include "sources/driver/reservation.h"
 
@@ -11,15 +12,6 @@ namespace {
 
 std::uint32_t Dword(const PathStagingRecord& r, int low) {
   return r.params[low] | (static_cast<std::uint32_t>(r.params[low + 1]) << 16);
-}
-
-// The caller holds shared_state_lock.
-void QueueCommandLocked(CardContext& card, const PathStagingRecord& record) {
-  ContiQueueNode node;
-  node.sequence = card.queue.count;
-  node.record = record;
-  ++card.queue.count;
-  card.queue.nodes.push_back(node);
 }
 
 constexpr int kRequestWords = 31;
@@ -35,13 +27,17 @@ std::uint16_t StageQueuedMove(CardContext& card, std::uint32_t mask, const std::
     if (s.part1.valid != 0 && Dword(part1, 2) > Dword(s.part1, 4)) {
       card.queue.FreeAll();
     } else {
-      if (s.part1.valid != 0) {
-        s.part1.params[6] = part1.params[2];
-        s.part1.params[7] = part1.params[3];
-        QueueCommandLocked(card, s.part1);
-      }
-      if (s.part2.valid != 0) QueueCommandLocked(card, s.part2);
-      for (int i = 0; i < s.path_count && i < static_cast<int>(s.path.size()); ++i) QueueCommandLocked(card, s.path[i]);
+      // Every record of the step is queued, or none (a node that cannot be allocated refuses the move).
+      PathStagingRecord previous = s.part1;
+      previous.params[6] = part1.params[2];
+      previous.params[7] = part1.params[3];
+      const PathStagingRecord* records[2 + 10];
+      int n = 0;
+      if (s.part1.valid != 0) records[n++] = &previous;
+      if (s.part2.valid != 0) records[n++] = &s.part2;
+      for (int i = 0; i < s.path_count && i < static_cast<int>(s.path.size()); ++i) records[n++] = &s.path[i];
+      const std::uint16_t queued = QueueRecordsLocked(card, records, n);
+      if (queued != word::kSuccess) return queued;
       s.path_count = 0;
       s.part1 = part1;
       s.part2 = part2;

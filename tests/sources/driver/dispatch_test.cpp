@@ -111,12 +111,13 @@ TEST_F(DispatchTest, AcceptedWithoutActionChangesNothing) {
   }
 }
 
-TEST_F(DispatchTest, LaterRoutinesAnswerNotSupported) {
-  Block b;
-  b.Param(0, 1);
-  ASSERT_TRUE(Run(0x660, &b));  // CONTI_INTERP_CONFIG
-  EXPECT_EQ(b.Result(), word::kNotSupported);
-  EXPECT_EQ(b.bytes[2], 0xAB);  // nothing answered
+TEST_F(DispatchTest, EveryRowHasItsRoutine) {
+  // Every request the driver knows is carried out by its family: no row is left with the placeholder handler.
+  for (const auto& row : ro730::kRequestCodeTable) {
+    const RequestRow* r = FindRequestRow(row.function);
+    if (r == nullptr) continue;
+    EXPECT_NE(r->handler, &NotSupported) << r->name;
+  }
 }
 
 TEST_F(DispatchTest, CardInformation) {

@@ -165,7 +165,7 @@ TEST_F(ConfigStatus, ControlParametersFeedbackServoPeriodAndSoftLimits) {
     EXPECT_EQ(AxisOnCard(kAxis).softlimit_plus, 500.0f);
     EXPECT_EQ(AxisOnCard(kAxis).softlimit_minus, -500.0f);
   }
-  if (!missing.empty()) GTEST_SKIP() << "the driver does not carry out yet: " << missing;
+  EXPECT_TRUE(missing.empty()) << "the driver does not carry out: " << missing;
 }
 
 TEST_F(ConfigStatus, CountersAreSetAndReadBack) {

@@ -14,7 +14,7 @@ const bool kMachine = testing::UseMachine("cards_3_and_9.ini",
 TEST(Cards3And9SystemTest, BothAreOpenWhileTheDialogRunsAndClosedInScanOrder) {
   ASSERT_TRUE(kMachine);
   const std::string problem = testing::OpenProblem(3);
-  if (!problem.empty()) GTEST_SKIP() << "the simulated stack is not ready: " << problem;
+  ASSERT_TRUE(problem.empty()) << "the simulated stack is not ready: " << problem;
   os::RecordingMessageBoxService boxes;
   os::ScopedMessageBoxService scope(boxes);
   MotionApi& api = LibraryApi();

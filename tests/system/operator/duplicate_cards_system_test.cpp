@@ -14,7 +14,7 @@ const bool kMachine = testing::UseMachine("duplicate_cards.ini",
 TEST(DuplicateCardsSystemTest, TwoCardsWithOneNumberAreReportedAndNothingIsOpened) {
   ASSERT_TRUE(kMachine);
   const std::string problem = testing::StackProblem();
-  if (!problem.empty()) GTEST_SKIP() << "the simulated stack is not ready: " << problem;
+  ASSERT_TRUE(problem.empty()) << "the simulated stack is not ready: " << problem;
   os::RecordingMessageBoxService boxes;
   os::ScopedMessageBoxService scope(boxes);
   MotionApi& api = LibraryApi();

@@ -22,7 +22,7 @@ class StartupSystemTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kMachine);
     const std::string problem = testing::OpenProblem(0);
-    if (!problem.empty()) GTEST_SKIP() << "the simulated stack is not ready: " << problem;
+    ASSERT_TRUE(problem.empty()) << "the simulated stack is not ready: " << problem;
   }
   os::RecordingMessageBoxService boxes_;
   os::ScopedMessageBoxService scope_{boxes_};

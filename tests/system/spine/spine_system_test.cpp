@@ -59,5 +59,29 @@ TEST_F(SpineSystem, ScanFindsTheDefaultCardAndItsRevisions) {
   EXPECT_EQ(api.ro730_reset(0), ERROR_INVALID_CARD_ID);
 }
 
+// Open, versions, reset and close on the real driver. Disabled until the driver serves
+// RO730_IOCTL_GET_MECH_PARAM (so far it refuses that request, so every open fails there); passes against a
+// driver that answers it. Enable by dropping the DISABLED_ prefix.
+TEST_F(SpineSystem, DISABLED_OpenResetClose) {
+  const Imports& api = Import();
+  std::uint16_t count = 0;
+  ASSERT_EQ(api.ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);
+  ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
+  EXPECT_EQ(api.ro730_open(0), ERROR_DEVICE_OPEN);
+  std::uint16_t dsp = 0, fpga = 0;
+  EXPECT_EQ(api.ro730_get_dsp_version(0, &dsp), SUCCESS_NO_ERROR);
+  EXPECT_EQ(dsp, 0x1130);
+  EXPECT_EQ(api.ro730_get_firmware_version(0, &fpga), SUCCESS_NO_ERROR);
+  EXPECT_EQ(fpga, 0x0210);
+  EXPECT_EQ(api.ro730_reset(0), SUCCESS_NO_ERROR);
+  EXPECT_EQ(api.ro730_get_dsp_version(0, &dsp), SUCCESS_NO_ERROR);
+  EXPECT_EQ(dsp, 0x1130);
+  EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR);
+  EXPECT_EQ(api.ro730_close(0), ERROR_INVALID_CARD_ID);
+  // Closed cleanly: it opens again.
+  EXPECT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
+  EXPECT_EQ(api.ro730_close(0), SUCCESS_NO_ERROR);
+}
+
 }  // namespace
 }  // namespace ro730

@@ -1,5 +1,6 @@
 #include "operator/program_pages.h"
 
+#include "operator/basic_operation_page.h"
 #include "operator/placeholder_page.h"
 
 namespace ro730::op {
@@ -13,7 +14,7 @@ struct PageRow {
 // One row per page of the main dialog.
 constexpr PageRow kPages[] = {
     {PageKind::kAxisConfiguration, nullptr},
-    {PageKind::kBasicOperation, nullptr},
+    {PageKind::kBasicOperation, RunBasicOperationPage},
     {PageKind::kInterpolation, nullptr},
     {PageKind::kDivodIo, nullptr},
 };

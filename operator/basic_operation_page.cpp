@@ -39,16 +39,16 @@ struct CaptionRow {
   int x, y, width;
 };
 constexpr CaptionRow kCaptions[] = {
-    {" Parameters ", true, 100, 4, 200},
-    {" Driving Mode ", false, 305, 4, 170},
-    {" Speed Profile ", false, 305, 44, 170},
-    {" Acc/Dec Sym ", false, 305, 72, 170},
-    {" MPG (Manual Pulse Generator) Settings ", false, 305, 100, 170},
-    {" Servo of/off ", false, 305, 140, 60},
-    {" Home Settings ", false, 370, 140, 105},
-    {" Axis Status ", true, 100, 158, 200},
-    {" Limit Switch and Homing Signals ", false, 305, 182, 170},
-    {" Servo Input Signals ", false, 305, 214, 170},
+    {" Parameters ", true, 105, 4, 200},
+    {" Driving Mode ", false, 310, 4, 185},
+    {" Speed Profile ", false, 310, 44, 185},
+    {" Acc/Dec Sym ", false, 310, 72, 185},
+    {" MPG (Manual Pulse Generator) Settings ", false, 310, 100, 185},
+    {" Servo of/off ", false, 310, 140, 60},
+    {" Home Settings ", false, 375, 140, 120},
+    {" Axis Status ", true, 105, 158, 200},
+    {" Limit Switch and Homing Signals ", false, 310, 182, 185},
+    {" Servo Input Signals ", false, 310, 214, 185},
 };
 
 struct ButtonRow {
@@ -79,12 +79,12 @@ constexpr LampRow kLamps[] = {
 ui::DialogTemplate BasicTemplate() {
   ui::DialogTemplate t;
   t.caption = "Basic Operation";
-  t.width = 480;
+  t.width = 500;
   t.height = 290;
   auto& c = t.controls;
-  c.push_back({kIdcBasicTree, ControlClass::kTree, "", 5, 5, 90, 250, ui::kSunken | ui::kTreeLines});
+  c.push_back({kIdcBasicTree, ControlClass::kTree, "", 5, 5, 95, 250, ui::kSunken | ui::kTreeLines});
   // Parameters.
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 100, 8, 200, 148});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 105, 8, 200, 148});
   struct Field {
     int id;
     const char* label;
@@ -96,75 +96,75 @@ ui::DialogTemplate BasicTemplate() {
                           {kIdcBasicP, "Output Pulse (P)", ""},         {kIdcBasicAo, "Offset Pulse (AO)", ""}};
   int y = 20;
   for (const Field& f : fields) {
-    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.label, 106, y + 2, 80, 10});
-    c.push_back({f.id, ControlClass::kEdit, "", 188, y, 60, 12, ui::kRight});
-    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.unit, 252, y + 2, 44, 10});
+    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.label, 111, y + 2, 80, 10});
+    c.push_back({f.id, ControlClass::kEdit, "", 193, y, 60, 12, ui::kRight});
+    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.unit, 257, y + 2, 44, 10});
     y += 14;
   }
-  c.push_back({kIdcBasicChangeV, ControlClass::kPushButton, "on-fly change(V)", 106, 136, 62, 16});
-  c.push_back({kIdcBasicChangeP, ControlClass::kPushButton, "on-fly change(P)", 172, 136, 62, 16});
-  c.push_back({kIdcBasicProfile, ControlClass::kPushButton, "Profile", 238, 136, 56, 16});
+  c.push_back({kIdcBasicChangeV, ControlClass::kPushButton, "on-fly change(V)", 111, 136, 62, 16});
+  c.push_back({kIdcBasicChangeP, ControlClass::kPushButton, "on-fly change(P)", 177, 136, 62, 16});
+  c.push_back({kIdcBasicProfile, ControlClass::kPushButton, "Profile", 243, 136, 56, 16});
   // Driving mode, profile, symmetry.
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 8, 170, 34});
-  c.push_back({kIdcBasicPointToPoint, ControlClass::kRadioButton, "Point-to-Point", 310, 18, 80, 10, ui::kGroup});
-  c.push_back({kIdcBasicConti, ControlClass::kRadioButton, "Conti Output", 310, 29, 80, 10});
-  c.push_back({kIdcBasicMpg, ControlClass::kRadioButton, "MPG", 392, 29, 80, 10});
-  c.push_back({kIdcBasicReciprocation, ControlClass::kRadioButton, "Reciprocation", 392, 18, 80, 10});
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 48, 170, 22});
-  c.push_back({kIdcBasicConst, ControlClass::kRadioButton, "Const Velocity", 310, 57, 60, 10, ui::kGroup});
-  c.push_back({kIdcBasicTCurve, ControlClass::kRadioButton, "T-Profile", 372, 57, 48, 10});
-  c.push_back({kIdcBasicSCurve, ControlClass::kRadioButton, "S-Curve", 422, 57, 48, 10});
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 76, 170, 22});
-  c.push_back({kIdcBasicSym, ControlClass::kRadioButton, "Sym", 310, 85, 60, 10, ui::kGroup});
-  c.push_back({kIdcBasicAsym, ControlClass::kRadioButton, "Asym", 372, 85, 60, 10});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 8, 185, 34});
+  c.push_back({kIdcBasicPointToPoint, ControlClass::kRadioButton, "Point-to-Point", 315, 18, 80, 10, ui::kGroup});
+  c.push_back({kIdcBasicConti, ControlClass::kRadioButton, "Conti Output", 315, 29, 80, 10});
+  c.push_back({kIdcBasicMpg, ControlClass::kRadioButton, "MPG", 400, 29, 80, 10});
+  c.push_back({kIdcBasicReciprocation, ControlClass::kRadioButton, "Reciprocation", 400, 18, 80, 10});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 48, 185, 22});
+  c.push_back({kIdcBasicConst, ControlClass::kRadioButton, "Const Velocity", 315, 57, 60, 10, ui::kGroup});
+  c.push_back({kIdcBasicTCurve, ControlClass::kRadioButton, "T-Profile", 380, 57, 48, 10});
+  c.push_back({kIdcBasicSCurve, ControlClass::kRadioButton, "S-Curve", 440, 57, 48, 10});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 76, 185, 22});
+  c.push_back({kIdcBasicSym, ControlClass::kRadioButton, "Sym", 315, 85, 60, 10, ui::kGroup});
+  c.push_back({kIdcBasicAsym, ControlClass::kRadioButton, "Asym", 380, 85, 60, 10});
   // MPG settings.
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 104, 170, 34});
-  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Output-Speed:", 310, 114, 70, 10});
-  c.push_back({kIdcBasicMpgSpeed, ControlClass::kEdit, "", 390, 112, 60, 11, ui::kRight});
-  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Output-Pulse Ratio:", 310, 126, 70, 10});
-  c.push_back({kIdcBasicMpgRatio, ControlClass::kEdit, "", 390, 124, 60, 11, ui::kRight});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 104, 185, 34});
+  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Output-Speed:", 315, 114, 70, 10});
+  c.push_back({kIdcBasicMpgSpeed, ControlClass::kEdit, "", 400, 112, 60, 11, ui::kRight});
+  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Output-Pulse Ratio:", 315, 126, 70, 10});
+  c.push_back({kIdcBasicMpgRatio, ControlClass::kEdit, "", 400, 124, 60, 11, ui::kRight});
   // Servo and home.
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 144, 60, 34});
-  c.push_back({kIdcBasicServo, ControlClass::kPicture, "", 327, 156, 16, 16, ui::kCentreImage});
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 370, 144, 105, 34});
-  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Mode", 374, 154, 20, 10});
-  c.push_back({kIdcBasicHomeMode, ControlClass::kComboBox, "", 396, 152, 76, 60, ui::kDropDownList});
-  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Home Speed (HV)", 374, 166, 60, 10});
-  c.push_back({kIdcBasicHv, ControlClass::kEdit, "", 436, 164, 36, 11, ui::kRight});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 144, 60, 34});
+  c.push_back({kIdcBasicServo, ControlClass::kPicture, "", 332, 156, 16, 16, ui::kCentreImage});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 375, 144, 120, 34});
+  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Mode", 380, 154, 20, 10});
+  c.push_back({kIdcBasicHomeMode, ControlClass::kComboBox, "", 402, 152, 90, 60, ui::kDropDownList});
+  c.push_back({ui::kIdStatic, ControlClass::kLabel, "Home Speed (HV)", 380, 166, 60, 10});
+  c.push_back({kIdcBasicHv, ControlClass::kEdit, "", 445, 164, 47, 11, ui::kRight});
   // Axis status.
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 100, 162, 200, 94});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 105, 162, 200, 94});
   const Field status[] = {{kIdcBasicLogicPos, "Logic Position", ""}, {kIdcBasicEncoderPos, "Encoder Position", ""},
                           {kIdcBasicSpeed, "Curr.Speed", "PPS"},     {kIdcBasicAcc, "Curr. Acceleration", "PPS/Sec"}};
   y = 174;
   for (const Field& f : status) {
-    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.label, 106, y + 2, 80, 10});
-    c.push_back({f.id, ControlClass::kEdit, "", 188, y, 60, 12, ui::kRight | ui::kReadOnly});
-    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.unit, 252, y + 2, 44, 10});
+    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.label, 111, y + 2, 80, 10});
+    c.push_back({f.id, ControlClass::kEdit, "", 193, y, 60, 12, ui::kRight | ui::kReadOnly});
+    c.push_back({ui::kIdStatic, ControlClass::kLabel, f.unit, 257, y + 2, 44, 10});
     y += 14;
   }
-  c.push_back({kIdcBasicClear, ControlClass::kPushButton, "Clear", 188, 234, 60, 16});
+  c.push_back({kIdcBasicClear, ControlClass::kPushButton, "Clear", 193, 234, 60, 16});
   // Signal lamps.
   struct Lamp {
     int id;
     const char* text;
   };
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 186, 170, 26});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 186, 185, 26});
   const Lamp limits[] = {{kIdcBasicLampLmtMinus, "LMT-"}, {kIdcBasicLampOrg, "ORG"}, {kIdcBasicLampNorg, "NORG"},
                          {kIdcBasicLampLmtPlus, "LMT+"}};
-  int x = 310;
+  int x = 316;
   for (const Lamp& l : limits) {
     c.push_back({l.id, ControlClass::kPicture, "", x, 196, 12, 12, ui::kCentreImage});
     c.push_back({ui::kIdStatic, ControlClass::kLabel, l.text, x + 13, 198, 26, 10});
-    x += 41;
+    x += 45;
   }
-  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 305, 218, 170, 26});
+  c.push_back({ui::kIdStatic, ControlClass::kGroupBox, "", 315, 218, 185, 26});
   const Lamp servo[] = {{kIdcBasicLampDrv, "DRV"}, {kIdcBasicLampRdy, "RDY"}, {kIdcBasicLampAlm, "ALM"},
                         {kIdcBasicLampInp, "INP"}, {kIdcBasicLampEmg, "EMG"}};
-  x = 310;
+  x = 316;
   for (const Lamp& l : servo) {
     c.push_back({l.id, ControlClass::kPicture, "", x, 228, 12, 12, ui::kCentreImage});
     c.push_back({ui::kIdStatic, ControlClass::kLabel, l.text, x + 13, 230, 20, 10});
-    x += 33;
+    x += 36;
   }
   // Captions over the groups.
   for (int i = 0; i < static_cast<int>(std::size(kCaptions)); ++i) {
@@ -182,7 +182,7 @@ ui::DialogTemplate BasicTemplate() {
   x = 5;
   for (const Bottom& b : bottom) {
     c.push_back({b.id, ControlClass::kPushButton, b.text, x, 264, 62, 20});
-    x += 68;
+    x += 70;
   }
   return t;
 }

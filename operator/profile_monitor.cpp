@@ -31,29 +31,29 @@ ui::DialogTemplate ProfileTemplate() {
   chart::RegisterChartControlClass();
   ui::DialogTemplate t;
   t.caption = "Profile";
-  t.width = 420;
+  t.width = 470;
   t.height = 250;
   t.controls = {
       {kIdcProfileChart, ControlClass::kCustom, "Chart", 5, 5, 325, 240},
-      {ui::kIdStatic, ControlClass::kGroupBox, "Source", 335, 5, 80, 62},
+      {ui::kIdStatic, ControlClass::kGroupBox, "Source", 335, 5, 130, 62},
       {kIdcProfileLogicPos, ControlClass::kCheckBox, "Logic Pos.", 340, 16, 70, 10},
       {kIdcProfileEncoderPos, ControlClass::kCheckBox, "Encoder Pos.", 340, 28, 70, 10},
       {kIdcProfileSpeed, ControlClass::kCheckBox, "Speed", 340, 40, 70, 10},
       {kIdcProfileEncoderSpeed, ControlClass::kCheckBox, "Encoder Speed", 340, 52, 70, 10},
-      {ui::kIdStatic, ControlClass::kGroupBox, "Track Mode", 335, 70, 80, 62},
+      {ui::kIdStatic, ControlClass::kGroupBox, "Track Mode", 335, 70, 130, 62},
       {kIdcProfilePan, ControlClass::kRadioButton, "Pan", 340, 81, 70, 10, ui::kGroup},
       {kIdcProfileZoom, ControlClass::kRadioButton, "Zoom", 340, 93, 70, 10},
       {kIdcProfileTrack, ControlClass::kRadioButton, "Track", 340, 105, 70, 10},
       {kIdcProfileNone, ControlClass::kRadioButton, "None", 340, 117, 70, 10},
-      {ui::kIdStatic, ControlClass::kGroupBox, "Range Setting", 335, 135, 80, 80},
-      {ui::kIdStatic, ControlClass::kLabel, "Xmin         Width(Sec)        Ymin        Height(PPU)", 340, 145, 70, 16},
-      {kIdcProfileXmin, ControlClass::kEdit, "", 340, 163, 34, 12},
-      {kIdcProfileWidth, ControlClass::kEdit, "", 376, 163, 34, 12},
-      {kIdcProfileYmin, ControlClass::kEdit, "", 340, 178, 34, 12},
-      {kIdcProfileHeight, ControlClass::kEdit, "", 376, 178, 34, 12},
-      {kIdcProfileSet, ControlClass::kPushButton, "Set", 340, 195, 70, 14},
-      {kIdcProfilePause, ControlClass::kPushButton, "Pause", 335, 220, 38, 16},
-      {kIdcProfileClear, ControlClass::kPushButton, "Clear", 377, 220, 38, 16},
+      {ui::kIdStatic, ControlClass::kGroupBox, "Range Setting", 335, 135, 130, 62},
+      {ui::kIdStatic, ControlClass::kLabel, "Xmin         Width(Sec)        Ymin        Height(PPU)", 340, 146, 122, 10},
+      {kIdcProfileXmin, ControlClass::kEdit, "", 340, 158, 29, 12},
+      {kIdcProfileWidth, ControlClass::kEdit, "", 370, 158, 29, 12},
+      {kIdcProfileYmin, ControlClass::kEdit, "", 400, 158, 29, 12},
+      {kIdcProfileHeight, ControlClass::kEdit, "", 430, 158, 30, 12},
+      {kIdcProfileSet, ControlClass::kPushButton, "Set", 340, 176, 120, 14},
+      {kIdcProfilePause, ControlClass::kPushButton, "Pause", 335, 220, 62, 16},
+      {kIdcProfileClear, ControlClass::kPushButton, "Clear", 403, 220, 62, 16},
   };
   return t;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -109,7 +111,9 @@ class BasicPageTest : public ::testing::Test {
     QWidget* w = page.GetDlgItem(id);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isEnabled()) << "control " << id << " is disabled";
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    // Radio buttons and check boxes take clicks on their indicator and text only.
+    const bool indicator = qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr;
+    QTest::mouseClick(w, Qt::LeftButton, {}, indicator ? QPoint(6, w->height() / 2) : w->rect().center());
   }
   static int FieldInt(ui::Dialog& page, int id) { return page.GetDlgItemText(id).toInt(); }
   static QString Pane(CBasicOperationDlg& page, int i) { return page.Status()->Bar()->Text(i); }
@@ -151,6 +155,7 @@ TEST_F(BasicPageTest, MovesTheAxisForwardAndBackWithTheCountersFollowingTheCard)
     std::int32_t cmd = 0;
     LibraryApi().ro730_get_cmdcounter(0, kAxis1, &cmd);
     EXPECT_EQ(cmd, 5000);
+    page.RunIdleUpdate();
     ui::SaveScreenshot(&page, "basic_operation_page");
 
     page.RunIdleUpdate();
@@ -217,7 +222,7 @@ TEST_F(BasicPageTest, HomesTheAxisOnItsHomeSwitch) {
 TEST_F(BasicPageTest, ShowsARefusedMoveInTheStatusBar) {
   CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
   RunPage(page, [&] {
-    card::CardTestInterface(*g_card).RefuseCode(std::nullopt, 1, static_cast<std::uint16_t>(-1004));
+    card::CardTestInterface(*g_card).RefuseCode(0x1095, 1, static_cast<std::uint16_t>(-1004));  // DSP_CMD_MOVE
     Click(page, kIdcBasicForward);
     const std::int16_t rc = page.LastResult();
     ASSERT_NE(rc, SUCCESS_NO_ERROR);
@@ -270,6 +275,136 @@ TEST_F(BasicPageTest, ProfileMonitorCollectsPointsOfARealMove) {
     EXPECT_EQ(plot->ElementCount(), 4);
     EXPECT_EQ(monitor->Time(), -1);
   });
+}
+
+TEST_F(BasicPageTest, ChecksEveryFieldEditAndRewritesARefusedValue) {
+  struct Case {
+    int id;
+    const char* typed;
+    bool accepted;
+    const char* shown;  // the field afterwards
+    std::int32_t AxisMotionParams::*field;
+    std::int32_t stored;
+  };
+  const Case cases[] = {
+      {kIdcBasicSv, "2000", true, "2000", &AxisMotionParams::startVelocity, 2000},
+      {kIdcBasicSv, "", true, "", &AxisMotionParams::startVelocity, 0},  // empty reads 0, the minimum
+      {kIdcBasicV, "10000001", false, "50000", &AxisMotionParams::driveVelocity, 50000},
+      {kIdcBasicA, "-1", false, "500000", &AxisMotionParams::acceleration, 500000},  // unsigned compare
+      {kIdcBasicK, "", false, "500000", &AxisMotionParams::jerk, 500000},             // must parse
+      {kIdcBasicP, "0", false, "5000", &AxisMotionParams::outputPulse, 5000},
+      {kIdcBasicP, "2147483647", true, "2147483647", &AxisMotionParams::outputPulse, 2147483647},
+      {kIdcBasicMpgSpeed, "5", false, "5000", &AxisMotionParams::mpgOutputSpeed, 5000},
+      {kIdcBasicMpgSpeed, "3000", true, "3000", &AxisMotionParams::mpgOutputSpeed, 3000},
+      {kIdcBasicMpgRatio, "10001", false, "5", &AxisMotionParams::mpgPulseRatio, 5},
+  };
+  AxisMotionParams p;
+  ASSERT_TRUE(main_->Store().GetMotionParams(0, kAxis1, &p));
+  p.jerk = p.decelRate = 500000;
+  p.mpgOutputSpeed = 5000;
+  p.mpgPulseRatio = 5;
+  ASSERT_TRUE(main_->Store().SetMotionParams(0, kAxis1, p));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " into field " + std::to_string(c.id));
+    ui::ScriptedMessages messages;
+    CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
+    RunPage(page, [&] {
+      auto* edit = page.Item<ui::Edit>(c.id);
+      ASSERT_NE(edit, nullptr);
+      edit->setText(c.typed);  // as pasted: one change of the text
+      EXPECT_EQ(page.GetDlgItemText(c.id), c.shown);
+      EXPECT_EQ(page.Record().*c.field, c.stored);
+      if (c.accepted) {
+        EXPECT_EQ(messages.Beeps(), 0);
+      } else {
+        EXPECT_EQ(messages.Beeps(), 1);  // the rewritten value is not refused again
+      }
+    });
+  }
+  // The offset pulse is kept per axis and never sent.
+  {
+    CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
+    RunPage(page, [&] {
+      page.Item<ui::Edit>(kIdcBasicAo)->setText("-32768");
+      EXPECT_EQ(page.Record().offsetPulse, -32768);
+    });
+  }
+  ASSERT_TRUE(main_->Store().GetMotionParams(0, kAxis1, &p));
+  EXPECT_EQ(p.offsetPulse, -32768);
+}
+
+TEST_F(BasicPageTest, MpgModeDisablesTheMoveButtonsAndLeavingItShowsVAgain) {
+  CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
+  RunPage(page, [&] {
+    Click(page, kIdcBasicMpg);
+    ASSERT_EQ(page.Record().drivingMode, 2) << Pane(page, 2).toStdString();
+    EXPECT_EQ(page.GetDlgItemText(kIdcBasicV), QString::number(page.Record().mpgVelocity));
+    page.RunIdleUpdate();
+    for (int id : {kIdcBasicForward, kIdcBasicReverse, kIdcBasicHome, kIdcBasicSv, kIdcBasicA, kIdcBasicMpgSpeed,
+                   kIdcBasicConst, kIdcBasicSym, kIdcBasicAo}) {
+      EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
+    }
+    for (int id : {kIdcBasicV, kIdcBasicStop, kIdcBasicReset, kIdcBasicClear, kIdcBasicProfile}) {
+      EXPECT_TRUE(page.GetDlgItem(id)->isEnabled()) << id;
+    }
+    Click(page, kIdcBasicPointToPoint);
+    EXPECT_EQ(page.Record().drivingMode, 0);
+    EXPECT_EQ(page.GetDlgItemText(kIdcBasicV), "50000");
+    EXPECT_EQ(page.Record().driveVelocity, 50000);  // the hand wheel's velocity did not overwrite V
+    page.RunIdleUpdate();
+    EXPECT_TRUE(page.GetDlgItem(kIdcBasicForward)->isEnabled());
+    // The S-curve uses the symmetry too, so Sym and Asym stay usable for it.
+    Click(page, kIdcBasicSCurve);
+    page.RunIdleUpdate();
+    EXPECT_TRUE(page.GetDlgItem(kIdcBasicAsym)->isEnabled());
+    EXPECT_FALSE(page.GetDlgItem(kIdcBasicL)->isEnabled());
+  });
+}
+
+TEST_F(BasicPageTest, RefusedMpgSwitchKeepsTheModeAndShowsTheCall) {
+  CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
+  RunPage(page, [&] {
+    card::CardTestInterface(*g_card).RefuseCode(0x10AF, 1, static_cast<std::uint16_t>(-1004));  // DSP_CMD_SET_MPG
+    Click(page, kIdcBasicMpg);
+    EXPECT_EQ(page.Record().drivingMode, 0);
+    EXPECT_EQ(page.IsDlgButtonChecked(kIdcBasicPointToPoint), 1);
+    EXPECT_EQ(page.IsDlgButtonChecked(kIdcBasicMpg), 0);
+    EXPECT_EQ(Pane(page, 1), "ro730_set_mpg()");
+  });
+}
+
+TEST_F(BasicPageTest, ReciprocationTurnsAroundUntilStopped) {
+  CBasicOperationDlg page(LibraryApi(), 0, kAxis1);
+  RunPage(page, [&] {
+    Click(page, kIdcBasicReciprocation);
+    page.RunIdleUpdate();
+    Click(page, kIdcBasicForward);
+    EXPECT_EQ(page.Record().reciprocating, 1);
+    EXPECT_EQ(page.Record().lastForward, 1);
+    // Out to +5000, then back by itself.
+    EXPECT_TRUE(WaitFor([&] { return page.Record().lastForward == 0 && page.Record().moving == 1; }))
+        << (Pane(page, 0) + Pane(page, 1) + Pane(page, 2)).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return page.Record().lastForward == 1 && page.Record().moving == 1; }));
+    Click(page, kIdcBasicStop);
+    EXPECT_EQ(page.Record().reciprocating, 0);
+    EXPECT_TRUE(WaitFor([&] { return page.Record().moving == 0; }));
+    QTest::qWait(300);
+    EXPECT_EQ(page.Record().moving, 0);  // no new move after the stop
+  });
+}
+
+TEST_F(BasicPageTest, TheProgramsPageTableRunsThisPage) {
+  PageContext context{0, kAxis1};
+  QTimer::singleShot(100, [] {
+    if (auto* page = dynamic_cast<CBasicOperationDlg*>(QApplication::activeModalWidget())) page->EndDialog(1);
+  });
+  QTimer::singleShot(5000, [] {
+    if (auto* page = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget())) page->EndDialog(-99);
+  });
+  ProgramPages pages(LibraryApi());
+  EXPECT_EQ(pages.RunPage(PageKind::kBasicOperation, context), 1);
+  EXPECT_EQ(context.card, 0);
+  EXPECT_EQ(context.axis, kAxis1);
 }
 
 }  // namespace

@@ -58,6 +58,26 @@ inline Reply SendTo(CardContext& card, std::uint16_t function, const std::vector
 inline std::uint16_t Low(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f)); }
 inline std::uint16_t High(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f) >> 16); }
 
+// A float into words k and k + 1 of `p`, low half first.
+inline void PutFloat(std::array<std::uint16_t, 31>& p, int k, float f) {
+  p[k] = Low(f);
+  p[k + 1] = High(f);
+}
+
+// The words every interpolated move starts with: mask, T-curve, start, driving and end (= start) speed, and
+// the acceleration as both acceleration and deceleration.
+inline std::array<std::uint16_t, 31> SpeedWords(std::uint16_t mask, float start, float drive, float accel) {
+  std::array<std::uint16_t, 31> p{};
+  p[0] = mask;
+  p[1] = 0x6565;
+  PutFloat(p, 2, start);
+  PutFloat(p, 4, drive);
+  PutFloat(p, 6, start);
+  PutFloat(p, 8, accel);
+  PutFloat(p, 10, accel);
+  return p;
+}
+
 class RoutineTest : public ::testing::Test, protected SimCardCore {
  protected:
   void SetUp() override {

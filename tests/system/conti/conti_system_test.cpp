@@ -16,30 +16,16 @@
 #include "platform/card/card_test_interface.h"
 #include "platform/card/pci_card.h"
 #include "platform/machine/machine.h"
+#include "tests/platform/machine/support/fast_card.h"
 
 namespace ro730 {
 namespace {
-
-std::mutex g_card_lock;
-std::shared_ptr<card::PciCard> g_card;
-
-std::shared_ptr<kernel::PortDevice> MakeCard(const machine::CardDescription& description) {
-  card::CardConfig config;
-  config.switch_number = description.switch_number;
-  config.dsp_version = description.dsp_version;
-  config.time_scale = 4.0;
-  auto device = std::make_shared<card::PciCard>(config);
-  device->StartRunner();
-  std::lock_guard<std::mutex> lock(g_card_lock);
-  g_card = device;
-  return device;
-}
 
 using Clock = std::chrono::steady_clock;
 
 class ContiSystem : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { machine::SetCardFactory(MakeCard); }
+  static void SetUpTestSuite() { machine::SetCardFactory(machine::testing::MakeFastCard); }
 
   void SetUp() override {
     ASSERT_TRUE(api.loaded()) << api.error();
@@ -47,10 +33,9 @@ class ContiSystem : public ::testing::Test {
     ASSERT_EQ(api.ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);
     ASSERT_EQ(count, 1);
     ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
-    {
-      std::lock_guard<std::mutex> lock(g_card_lock);
-      test = std::make_unique<card::CardTestInterface>(*g_card);
-    }
+    const std::shared_ptr<card::PciCard> booted = machine::testing::LastFastCard();
+    ASSERT_NE(booted, nullptr) << "no card booted";
+    test = std::make_unique<card::CardTestInterface>(*booted);
     // Every axis starts at 0 with no group in continuous interpolation.
     ASSERT_TRUE(WaitIdle(0x3F));
     for (int a = 0; a < 6; ++a) origin[a] = Counter(a);

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 class FeederTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    machine::SetCardFactory(machine::testing::MakeFastCard);
+    machine::SetCardFactory(machine::testing::FastCardFactory());
     machine::InstallMachine();
     machine::ShutDown();
     machine::Boot();

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 class ContiSystem : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { machine::SetCardFactory(machine::testing::MakeFastCard); }
+  static void SetUpTestSuite() { machine::SetCardFactory(machine::testing::FastCardFactory()); }
 
   void SetUp() override {
     ASSERT_TRUE(api.loaded()) << api.error();

@@ -1,7 +1,8 @@
-// A card factory for tests that watch a running card through every layer: MakeFastCard() makes a simulated
-// card with the description's switch number and DSP version (the rest of the card's default configuration),
-// starts its DSP in real time four times faster, and keeps it; LastFastCard() is the card it made last
-// (nullptr before any). Both may be called from any thread.
+// A card factory for tests and benchmarks that watch a running card through every layer: MakeFastCard()
+// makes a simulated card with the description's switch number and DSP version (the rest of the card's
+// default configuration), starts its DSP in real time `timeScale` times faster, and keeps it;
+// FastCardFactory() is that factory for the machine. LastFastCard() is the card made last (nullptr before
+// any). All may be called from any thread.
 #pragma once
 
 #include <memory>
@@ -24,16 +25,20 @@ inline std::shared_ptr<card::PciCard>& Last() {
 }
 }  // namespace fast_card_internal
 
-inline std::shared_ptr<kernel::PortDevice> MakeFastCard(const CardDescription& description) {
+inline std::shared_ptr<kernel::PortDevice> MakeFastCard(const CardDescription& description, double timeScale = 4.0) {
   card::CardConfig config;
   config.switch_number = description.switch_number;
   config.dsp_version = description.dsp_version;
-  config.time_scale = 4.0;
+  config.time_scale = timeScale;
   auto device = std::make_shared<card::PciCard>(config);
   device->StartRunner();
   std::lock_guard<std::mutex> lock(fast_card_internal::Lock());
   fast_card_internal::Last() = device;
   return device;
+}
+
+inline CardFactory FastCardFactory(double timeScale = 4.0) {
+  return [timeScale](const CardDescription& description) { return MakeFastCard(description, timeScale); };
 }
 
 inline std::shared_ptr<card::PciCard> LastFastCard() {

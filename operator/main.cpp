@@ -13,7 +13,7 @@
 #include "operator/main_dlg.h"
 #include "operator/message_bridge.h"
 #include "operator/motion_api.h"
-#include "operator/placeholder_page.h"
+#include "operator/program_pages.h"
 #include "operator/program_name.h"
 #include "operator/startup.h"
 #include "platform/machine/machine.h"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
                    os::kMbOk);
     return op::kExitFailed;
   }
-  op::PlaceholderPages pages;
+  op::ProgramPages pages(api);
   op::CMotionDemoApp demo(api);
   return demo.Run(line, [&](int count, const std::uint8_t* present) {
     op::CMainDlg dialog(api, count, present, pages);

@@ -59,10 +59,8 @@ TEST_F(SpineSystem, ScanFindsTheDefaultCardAndItsRevisions) {
   EXPECT_EQ(api.ro730_reset(0), ERROR_INVALID_CARD_ID);
 }
 
-// Open, versions, reset and close on the real driver. Disabled until the driver serves
-// RO730_IOCTL_GET_MECH_PARAM (so far it refuses that request, so every open fails there); passes against a
-// driver that answers it. Enable by dropping the DISABLED_ prefix.
-TEST_F(SpineSystem, DISABLED_OpenResetClose) {
+// Open, versions, reset and close on the real driver.
+TEST_F(SpineSystem, OpenResetClose) {
   const Imports& api = Import();
   std::uint16_t count = 0;
   ASSERT_EQ(api.ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);

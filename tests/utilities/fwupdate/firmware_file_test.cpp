@@ -15,6 +15,7 @@ namespace ro730::fwupdate {
 namespace {
 
 using testing::Bytes;
+using testing::HexOf;
 using testing::Listing;
 using testing::ReadBytes;
 using testing::ScratchDir;
@@ -28,16 +29,6 @@ Bytes RandomBytes(std::size_t n, unsigned seed) {
   Bytes b(n);
   for (auto& x : b) x = static_cast<std::uint8_t>(rng());
   return b;
-}
-
-std::string HexOf(const std::uint8_t* p, std::size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
 }
 
 CFirmwareFile ImageCodec(const ContainerSettings& settings = {}) {

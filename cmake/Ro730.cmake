@@ -13,6 +13,8 @@ function(ro730_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   ro730_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # The scratch folder exists before the test runs, also in a fresh build folder.
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/testtmp/${name}")
   set(env "RO730_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${name}"
           "RO730_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
   if(T_GUI)

@@ -17,6 +17,7 @@
 #include "operator/config_flows.h"
 #include "operator/main_dlg.h"
 #include "operator/placeholder_page.h"
+#include "operator/program_pages.h"
 #include "operator/widgets/textured_button.h"
 #include "platform/card/card_test_interface.h"
 #include "platform/card/dpram.h"
@@ -330,6 +331,69 @@ TEST_F(AxisPageTest, ThePageEndsWithTheResultOfItsButtons) {
     EXPECT_EQ(context.card, 0);
     EXPECT_EQ(context.axis, 2) << "the page hands back the axis it ends on";
   }
+}
+
+TEST_F(AxisPageTest, TheMainDialogRunsThePageAndOpensTheBasicPageNext) {
+  ProgramPages pages(api_);
+  CMainDlg dialog(api_, count_, present_, pages);
+  SetMainWindow(&dialog);
+  QObject guard;
+  QTimer::singleShot(0, &guard, [&] {
+    auto* page = dynamic_cast<CAxisConfigDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(page, nullptr) << "the configuration button opens the axis page";
+    SelectAxis(*page, 5);
+    Choose(*page, kIdcPulseMode, 11);
+    Press(*page, ui::kIdOk);
+  });
+  QTimer::singleShot(10000, &guard, [] {
+    if (auto* page = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget())) page->EndDialog(-99);
+  });
+  dialog.Dispatch(kIdcConfiguration, ui::Notify::kClicked);
+  EXPECT_EQ(dialog.Active().card, 0);
+  EXPECT_EQ(dialog.Active().axis, 32);
+  EXPECT_TRUE(dialog.OpenBasicNext());
+  AxisIoConfig stored;
+  ASSERT_TRUE(dialog.Store().GetAxisConfig(0, 32, &stored));
+  EXPECT_EQ(stored.pulseMode, 11) << "the main dialog's store took the page's record";
+  EXPECT_EQ(AxisOnCard(5).pulse_mode, 4);
+  SetMainWindow(main_.get());
+}
+
+// Without cards the tree stays empty (and without a main window there is no store): nothing is selected,
+// read or stored, and the failed lookup is shown.
+TEST_F(AxisPageTest, APageWithoutCardsOrStoreSelectsAndStoresNothing) {
+  MotionApi no_cards = api_;
+  no_cards.ro730_get_cardinfo = [](std::uint16_t, std::uint8_t*, std::uint16_t*, std::uint16_t*) -> std::int16_t {
+    return ERROR_INVALID_CARD_ID;
+  };
+  int out_reads = 0;
+  no_cards.ro730_get_out1_status = [&](std::uint8_t, std::uint16_t, std::uint8_t*) -> std::int16_t {
+    ++out_reads;
+    return 0;
+  };
+  for (bool with_store : {true, false}) {
+    SCOPED_TRACE(with_store);
+    SetMainWindow(with_store ? main_.get() : nullptr);
+    CAxisConfigDlg page(no_cards, -1, -1);
+    const int result = Run(page, [&] {
+      EXPECT_EQ(Tree(page)->topLevelItemCount(), 0);
+      if (with_store) {
+        EXPECT_EQ(Pane(page, 0), QString::fromStdString(ErrorCodeText(ERROR_INVALID_CARD_ID)));
+        EXPECT_EQ(Pane(page, 1), "ro730_get_cardinfo()");
+      }
+      // Saving with no axis selected writes the store as it is; without a store it asks nothing.
+      if (with_store) boxes_.QueueAnswer(os::kIdYes);
+      Press(page, kIdcSaveConfig);
+      Press(page, ui::kIdCancel);
+    });
+    EXPECT_EQ(result, ui::kIdCancel);
+    EXPECT_EQ(page.ActiveCardID(), -1);
+    EXPECT_EQ(page.ActiveAxis(), -1);
+  }
+  EXPECT_EQ(out_reads, 0);
+  EXPECT_TRUE(std::filesystem::exists(windows_ / "system32" / "RO730_Config.ini"));
+  EXPECT_EQ(boxes_.Requests().size(), 1u) << "the save question of the page with a store, nothing else";
+  SetMainWindow(main_.get());
 }
 
 }  // namespace

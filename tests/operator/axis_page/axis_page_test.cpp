@@ -396,5 +396,18 @@ TEST_F(AxisPageTest, APageWithoutCardsOrStoreSelectsAndStoresNothing) {
   SetMainWindow(main_.get());
 }
 
+TEST_F(AxisPageTest, AFirstVisitLeftAtOnceStillPushesTheAxisItShowed) {
+  AxisIoConfig before;
+  ASSERT_TRUE(main_->Store().GetAxisConfig(0, 1, &before));
+  ASSERT_EQ(before.applied, 0);
+  CAxisConfigDlg page(api_, -1, -1);
+  EXPECT_EQ(Run(page, [&] { QTest::keyClick(&page, Qt::Key_Escape); }), ui::kIdCancel);
+  AxisIoConfig after;
+  ASSERT_TRUE(main_->Store().GetAxisConfig(0, 1, &after));
+  EXPECT_EQ(after.applied, 1);
+  ASSERT_TRUE(main_->Store().GetAxisConfig(0, 2, &after));
+  EXPECT_EQ(after.applied, 0) << "only the axis shown";
+}
+
 }  // namespace
 }  // namespace ro730::op

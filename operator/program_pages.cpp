@@ -1,5 +1,6 @@
 #include "operator/program_pages.h"
 
+#include "operator/interpolation_page.h"
 #include "operator/placeholder_page.h"
 
 namespace ro730::op {
@@ -14,7 +15,7 @@ struct PageRow {
 constexpr PageRow kPages[] = {
     {PageKind::kAxisConfiguration, nullptr},
     {PageKind::kBasicOperation, nullptr},
-    {PageKind::kInterpolation, nullptr},
+    {PageKind::kInterpolation, RunInterpolationPage},
     {PageKind::kDivodIo, nullptr},
 };
 

@@ -1,5 +1,6 @@
 #include "operator/program_pages.h"
 
+#include "operator/divod_io_page.h"
 #include "operator/interpolation_page.h"
 #include "operator/placeholder_page.h"
 
@@ -16,7 +17,7 @@ constexpr PageRow kPages[] = {
     {PageKind::kAxisConfiguration, nullptr},
     {PageKind::kBasicOperation, nullptr},
     {PageKind::kInterpolation, RunInterpolationPage},
-    {PageKind::kDivodIo, nullptr},
+    {PageKind::kDivodIo, RunDivodIoPage},
 };
 
 }  // namespace

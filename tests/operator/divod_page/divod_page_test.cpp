@@ -322,5 +322,22 @@ TEST_F(DivodScriptedTest, ACardWithoutModulesReadsNoModuleOfAnotherCard) {
   });
 }
 
+TEST_F(DivodScriptedTest, AChangeOfCardAtOpeningKeepsTheRememberedWordOfTheCardItLeaves) {
+  cards_ = {{5, 0x01}, {3, 0x02}};
+  ASSERT_TRUE(main_->Store().SetDivodDoMemory(3, 2, 0x0055));
+  ASSERT_TRUE(main_->Store().SetDivodDoMemory(5, 2, 0x0100));
+  // No module remembered: the first module of the first card (5) is selected, which leaves card 3.
+  D page(api_, 3, -1, 2);
+  RunPage(page, [&] {
+    EXPECT_EQ(page.ActiveCardId(), 5);
+    EXPECT_EQ(page.ActiveSa(), 8);
+    EXPECT_EQ(page.DoWord(), 0x0100);
+    EXPECT_EQ(page.IsDlgButtonChecked(D::kIdcFirstOutput + 8), 1);
+  });
+  std::uint16_t word = 0;
+  ASSERT_TRUE(main_->Store().GetDivodDoMemory(3, 2, &word));
+  EXPECT_EQ(word, 0x0055);
+}
+
 }  // namespace
 }  // namespace ro730::op

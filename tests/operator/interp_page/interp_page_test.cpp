@@ -59,6 +59,35 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
   return true;
 }
 
+// Runs `page` modally and calls `drive` once it is up; a watchdog ends a stuck page with -99.
+int RunPage(D& page, const std::function<void()>& drive) {
+  QTimer::singleShot(0, &page, [&page, drive] {
+    drive();
+    if (page.isVisible()) page.EndDialog(ui::kIdCancel);
+  });
+  QTimer::singleShot(30000, &page, [&page] { page.EndDialog(-99); });
+  return page.DoModal();
+}
+
+// The command counter the card reports for `axis`.
+float CardCommand(int axis) { return card::CardTestInterface(*g_card).ReadF32(1104 + 128 * axis); }
+
+QString Pane(const D& page, int pane) { return page.Status()->Bar()->Text(pane); }
+
+void Click(D& page, int id) {
+  page.RunIdleUpdate();
+  ASSERT_TRUE(page.GetDlgItem(id)->isEnabled()) << id;
+  page.Dispatch(id, ui::Notify::kClicked);
+}
+
+// Types `text` over the whole text of an edit, key by key.
+void Type(D& page, int id, const QString& text) {
+  auto* edit = page.Item<ui::Edit>(id);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
 class InterpPageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::EnsureApp(); }
@@ -101,35 +130,6 @@ class InterpPageTest : public ::testing::Test {
     ASSERT_TRUE(main_->Store().SetInterpParams(0, r));
   }
 
-  // Runs `page` modally and calls `drive` once it is up; a watchdog ends a stuck page with -99.
-  static int Run(D& page, const std::function<void()>& drive) {
-    QTimer::singleShot(0, &page, [&page, drive] {
-      drive();
-      if (page.isVisible()) page.EndDialog(ui::kIdCancel);
-    });
-    QTimer::singleShot(30000, &page, [&page] { page.EndDialog(-99); });
-    return page.DoModal();
-  }
-
-  // The command counter the card reports for `axis`.
-  static float CardCommand(int axis) { return card::CardTestInterface(*g_card).ReadF32(1104 + 128 * axis); }
-
-  static QString Pane(const D& page, int pane) { return page.Status()->Bar()->Text(pane); }
-
-  static void Click(D& page, int id) {
-    page.RunIdleUpdate();
-    ASSERT_TRUE(page.GetDlgItem(id)->isEnabled()) << id;
-    page.Dispatch(id, ui::Notify::kClicked);
-  }
-
-  // Types `text` over the whole text of an edit, key by key.
-  static void Type(D& page, int id, const QString& text) {
-    auto* edit = page.Item<ui::Edit>(id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
-
   MotionApi& api_ = LibraryApi();
   std::uint8_t present_[16] = {};
   ProgramPages pages_{api_};
@@ -140,7 +140,7 @@ class InterpPageTest : public ::testing::Test {
 TEST_F(InterpPageTest, ATwoAxisLineFromThePageArrivesOnTheCardAndShowsItsStopReason) {
   StoreRecord([](InterpParams&) {});
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     EXPECT_EQ(page.Item<ui::ComboBox>(D::kIdcMainAxis)->currentText(), "Axis-0");
     EXPECT_EQ(page.Item<ui::ComboBox>(D::kIdcSecondAxis)->currentText(), "Axis-1");
     Type(page, D::kIdcFp1, "2500");
@@ -181,7 +181,7 @@ TEST_F(InterpPageTest, AnArcFromThePageEndsWhereItsFinishPointSays) {
     r.finishPoint[1] = 0;
   });
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     page.RunIdleUpdate();
     EXPECT_TRUE(page.GetDlgItem(D::kIdcCp1)->isEnabled());
     EXPECT_TRUE(page.GetDlgItem(D::kIdcCcw)->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(InterpPageTest, AnArcFromThePageEndsWhereItsFinishPointSays) {
 TEST_F(InterpPageTest, AThreeAxisLineWaitsForTheThirdAxisAndIsWatchedOnThreeColumns) {
   StoreRecord([](InterpParams& r) { r.mode = 1; });
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     page.RunIdleUpdate();
     EXPECT_FALSE(page.GetDlgItem(D::kIdcMove)->isEnabled()) << "mode 1 without a third axis";
     auto* third = page.Item<ui::ComboBox>(D::kIdcThirdAxis);
@@ -227,7 +227,7 @@ TEST_F(InterpPageTest, StopEndsALongMoveWithTheStopReason) {
     r.finishPoint[1] = 1000000;
   });
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     Click(page, D::kIdcMove);
     ASSERT_EQ(page.LastResult(), 0);
     ASSERT_TRUE(WaitUntil([&] { return CardCommand(0) > 100.0f; }));
@@ -247,7 +247,7 @@ TEST_F(InterpPageTest, StopEndsALongMoveWithTheStopReason) {
 TEST_F(InterpPageTest, ARefusedMoveIsShownInTheStatusBarAndLeavesTheButtonEnabled) {
   StoreRecord([](InterpParams&) {});
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     card::CardTestInterface(*g_card).RefuseCode(std::nullopt, 1, static_cast<std::uint16_t>(-1007));
     Click(page, D::kIdcMove);
     const std::int16_t rc = page.LastResult();
@@ -280,7 +280,7 @@ TEST_F(InterpPageTest, EditsRefuseWhatTheyCannotHoldAndRestoreTheirOwnValue) {
       {D::kIdcD, "", false, "2000000"},
       {D::kIdcFp2, "", false, "-2000"},
   };
-  Run(page, [&] {
+  RunPage(page, [&] {
     page.RunIdleUpdate();
     for (const Case& c : cases) {
       const int beeps = messages_.Beeps();
@@ -313,7 +313,7 @@ TEST_F(InterpPageTest, ChangingTheMainAxisClearsTheOthersAndCircularLeavesTheSCu
     r.startVelocity = 20000000;  // out of range: shown as 0
   });
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     EXPECT_EQ(page.GetDlgItemText(D::kIdcSv), "0");
     page.Item<ui::ComboBox>(D::kIdcMainAxis)->setCurrentIndex(3);  // Axis-2
     EXPECT_EQ(page.Record().mainAxis, 4);
@@ -353,7 +353,7 @@ TEST_F(InterpPageTest, OpeningWithNoCardSelectsTheFirstCardAndShowsItsRecordAndL
 
 TEST_F(InterpPageTest, ACardThatIsNotInTheTreeIsReported) {
   D page(api_, 5);
-  Run(page, [&] {
+  RunPage(page, [&] {
     EXPECT_EQ(page.Item<ui::TreeControl>(D::kIdcTree)->GetSelectedItem(), nullptr);
   });
   ASSERT_EQ(messages_.Boxes().size(), 1u);
@@ -363,7 +363,7 @@ TEST_F(InterpPageTest, ACardThatIsNotInTheTreeIsReported) {
 TEST_F(InterpPageTest, ResetReadsTheOutputsAgainAndClearsThePanes) {
   StoreRecord([](InterpParams&) {});
   D page(api_, 0);
-  Run(page, [&] {
+  RunPage(page, [&] {
     Click(page, D::kIdcReset);
     EXPECT_EQ(page.LastResult(), 0) << Pane(page, 2).toStdString();
     EXPECT_EQ(Pane(page, 0), "");
@@ -373,6 +373,95 @@ TEST_F(InterpPageTest, ResetReadsTheOutputsAgainAndClearsThePanes) {
     EXPECT_EQ(page.LampShown(1), D::Lamp::kOn);
     EXPECT_EQ(page.LampShown(2), D::Lamp::kNoAxis);
   });
+}
+
+// A scripted library of two cards (0 and 2), for what the default machine cannot show.
+class InterpScriptedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::EnsureApp(); }
+  void SetUp() override {
+    api_.ro730_get_cardinfo = [](std::uint16_t index, std::uint8_t* card, std::uint16_t*, std::uint16_t*) {
+      if (index > 1) return std::int16_t{-1};
+      *card = static_cast<std::uint8_t>(index * 2);
+      return std::int16_t{0};
+    };
+    api_.ro730_get_out1_status = [this](std::uint8_t, std::uint16_t axis, std::uint8_t* value) {
+      *value = axis == 1 ? 1 : 0;  // axis 0's servo output is off
+      return std::int16_t{0};
+    };
+    api_.ro730_get_out2_status = [this](std::uint8_t, std::uint16_t axis, std::uint8_t* value) {
+      if (axis == 4) return out2_failure_;  // fails for axis 2 only
+      *value = 0;
+      return std::int16_t{0};
+    };
+    api_.ro730_get_out3_status = [](std::uint8_t, std::uint16_t, std::uint8_t* value) {
+      *value = 0;
+      return std::int16_t{0};
+    };
+    api_.ro730_motion_done = [this](std::uint8_t card, std::uint16_t, std::uint8_t* done, std::uint16_t* finish) {
+      *done = card == 2 ? 0 : 1;  // card 2's main axis is still moving
+      *finish = 0;
+      return std::int16_t{0};
+    };
+    api_.ro730_get_cmdcounter = api_.ro730_get_enccounter = api_.ro730_get_speed =
+        [](std::uint8_t, std::uint16_t, std::int32_t* value) {
+          *value = 0;
+          return std::int16_t{0};
+        };
+    present_[0] = present_[2] = 1;
+    main_ = std::make_unique<CMainDlg>(api_, 2, present_, pages_);
+    SetMainWindow(main_.get());
+    for (int card : {0, 2}) {
+      InterpParams r = DefaultInterpParams();
+      r.mainAxis = 1;
+      r.secondAxis = 2;
+      r.finishPoint[0] = 100 + card;
+      main_->Store().SetInterpParams(card, r);
+    }
+  }
+  void TearDown() override {
+    SetMainWindow(nullptr);
+    main_.reset();
+  }
+
+  MotionApi api_;
+  std::int16_t out2_failure_ = 0;
+  std::uint8_t present_[16] = {};
+  ProgramPages pages_{api_};
+  std::unique_ptr<CMainDlg> main_;
+  ui::ScriptedMessages messages_;
+};
+
+TEST_F(InterpScriptedTest, TheLampsShowTheOutputsFromTheStartAndAnyFailedReadIsReported) {
+  out2_failure_ = -105;
+  D page(api_, 0);
+  RunPage(page, [&] {
+    page.RunIdleUpdate();
+    EXPECT_EQ(page.LampShown(0), D::Lamp::kOff) << "axis 0's output reads 1";
+    EXPECT_EQ(page.LampShown(1), D::Lamp::kOn);
+    EXPECT_EQ(page.LampShown(2), D::Lamp::kNoAxis);
+    EXPECT_EQ(Pane(page, 0), "Error Code: -105");
+    EXPECT_EQ(Pane(page, 1), "ro730_get_out2_status()");
+  });
+}
+
+TEST_F(InterpScriptedTest, AnotherCardsRecordIsShownAndItsRunningMainAxisIsWatched) {
+  D page(api_, 0);
+  RunPage(page, [&] {
+    EXPECT_EQ(page.GetDlgItemText(D::kIdcFp1), "100");
+    Type(page, D::kIdcFp2, "77");
+    auto* tree = page.Item<ui::TreeControl>(D::kIdcTree);
+    tree->setCurrentItem(tree->GetNextSiblingItem(tree->GetRootItem()));
+    EXPECT_EQ(page.ActiveCardId(), 2);
+    EXPECT_EQ(page.GetDlgItemText(D::kIdcFp1), "102");
+    EXPECT_EQ(page.Record().moving, 1) << "card 2's main axis has not finished";
+    page.RunIdleUpdate();
+    EXPECT_FALSE(page.GetDlgItem(D::kIdcMove)->isEnabled());
+    EXPECT_EQ(Pane(page, 0), " ");
+  });
+  InterpParams left;
+  ASSERT_TRUE(main_->Store().GetInterpParams(0, &left));
+  EXPECT_EQ(left.finishPoint[1], 77) << "the record of the card left behind is stored";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "operator/program_pages.h"
 
+#include "operator/axis_config_page.h"
 #include "operator/divod_io_page.h"
 #include "operator/interpolation_page.h"
 #include "operator/placeholder_page.h"
@@ -14,7 +15,7 @@ struct PageRow {
 
 // One row per page of the main dialog.
 constexpr PageRow kPages[] = {
-    {PageKind::kAxisConfiguration, nullptr},
+    {PageKind::kAxisConfiguration, RunAxisConfigPage},
     {PageKind::kBasicOperation, nullptr},
     {PageKind::kInterpolation, RunInterpolationPage},
     {PageKind::kDivodIo, RunDivodIoPage},

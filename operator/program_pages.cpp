@@ -1,6 +1,8 @@
 #include "operator/program_pages.h"
 
 #include "operator/axis_config_page.h"
+#include "operator/divod_io_page.h"
+#include "operator/interpolation_page.h"
 #include "operator/placeholder_page.h"
 
 namespace ro730::op {
@@ -15,8 +17,8 @@ struct PageRow {
 constexpr PageRow kPages[] = {
     {PageKind::kAxisConfiguration, RunAxisConfigPage},
     {PageKind::kBasicOperation, nullptr},
-    {PageKind::kInterpolation, nullptr},
-    {PageKind::kDivodIo, nullptr},
+    {PageKind::kInterpolation, RunInterpolationPage},
+    {PageKind::kDivodIo, RunDivodIoPage},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "operator/program_pages.h"
 
+#include "operator/axis_config_page.h"
 #include "operator/placeholder_page.h"
 
 namespace ro730::op {
@@ -12,7 +13,7 @@ struct PageRow {
 
 // One row per page of the main dialog.
 constexpr PageRow kPages[] = {
-    {PageKind::kAxisConfiguration, nullptr},
+    {PageKind::kAxisConfiguration, RunAxisConfigPage},
     {PageKind::kBasicOperation, nullptr},
     {PageKind::kInterpolation, nullptr},
     {PageKind::kDivodIo, nullptr},

@@ -31,6 +31,7 @@ class TunerAppTest : public ::testing::Test {
     t::EnsureApp();
     ASSERT_TRUE(Import().loaded()) << Import().error();
     RegisterTunerResources();
+    ASSERT_TRUE(CardReady());
     // A short move: 4000 pulses at 20000 pulses/s.
     settings_.finish_point = 4000;
     dialog_ = std::make_unique<CTuningDlg>(Import(), settings_);
@@ -46,6 +47,20 @@ class TunerAppTest : public ::testing::Test {
   void TearDown() override {
     dialog_->Close();
     dialog_.reset();
+  }
+
+  // The simulated card answers once its DSP has booted; wait for it (bounded) before the page opens it.
+  static bool CardReady() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::uint16_t count = 0;
+      if (Import().ro730_scan(&count, nullptr) == SUCCESS_NO_ERROR && count >= 1 &&
+          Import().ro730_open(0) == SUCCESS_NO_ERROR) {
+        Import().ro730_close(0);
+        return true;
+      }
+      QTest::qWait(20);
+    }
+    return false;
   }
 
   CMotionTestPage& Motion() { return *dialog_->MotionPage(); }

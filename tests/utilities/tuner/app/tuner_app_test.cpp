@@ -241,6 +241,19 @@ TEST_F(TunerAppTest, StopEndsARunningTest) {
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+TEST_F(TunerAppTest, ResetGivesBackTheControlsAndTheCardStillMoves) {
+  Chart().PlotXY(1, 1, 0);
+  Motion().Dispatch(motion_ids::kReset, ui::Notify::kClicked);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  for (int id : {motion_ids::kStart, motion_ids::kClear, motion_ids::kReset, motion_ids::kCardId, motion_ids::kAxis,
+                 motion_ids::kFinishPoint})
+    EXPECT_TRUE(Motion().GetDlgItem(id)->isEnabled()) << id;
+  EXPECT_FALSE(Motion().GetDlgItem(motion_ids::kStop)->isEnabled());
+  EXPECT_EQ(Chart().PointCount(0), 0u);
+  ASSERT_TRUE(RunTest());
+  EXPECT_GT(Chart().PointCount(0), 0u);
+}
+
 TEST_F(TunerAppTest, AboutBoxFromTheSystemMenuEntry) {
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())

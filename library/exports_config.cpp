@@ -36,6 +36,15 @@ constexpr std::uint16_t kLastControlParam = 9;
 constexpr std::uint16_t kMinServoPeriod = 3;
 constexpr std::uint16_t kMaxServoPeriod = 0x7FFF;
 
+// The checks every setting starts with: the card and `axis` (kUnusedAxis for a card-wide setting), then the
+// argument rules of request function `function` over `args`; the first failure's code, else 0.
+template <typename... Args>
+std::int16_t CheckCardAxisAndArgs(std::uint8_t card, std::uint16_t axis, std::uint32_t function, Args... args) {
+  const std::int16_t code = CheckCardAndAxes(card, axis);
+  if (code != SUCCESS_NO_ERROR) return code;
+  return CheckCommandArgs(function, static_cast<std::uint32_t>(args)...);
+}
+
 // One settings request of an export, posted and waited for.
 std::int16_t Post(std::uint8_t card, std::uint32_t code, RequestWords words, std::int16_t failure,
                   std::uint16_t mask, Refusal refusal = Refusal::kTranslate) {
@@ -139,8 +148,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_ctrl_param_set(std::uint8_t card, std
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_mech_param(std::uint8_t card, std::uint16_t axis, std::uint16_t index,
                                                            float value) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x613, index);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x613, index);
   if (code != SUCCESS_NO_ERROR) return code;
   code = Post(card, RO730_IOCTL_SET_MECH_PARAM, RequestWords().W(axis).W(index).F(value),
               ERROR_MECHANICAL_PARAMETER_SET, axis);
@@ -162,8 +170,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_get_mech_param(std::uint8_t card, std
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_pls_cfg(std::uint8_t card, std::uint16_t axis, std::uint16_t pulseMode,
                                                         std::uint16_t pulseLevel, std::uint16_t directionLevel) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x610, pulseMode, pulseLevel, directionLevel);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x610, pulseMode, pulseLevel, directionLevel);
   if (code != SUCCESS_NO_ERROR) return code;
   // Mode 0 carries both levels in the level request; the other modes give the direction its own request.
   const bool mode0 = pulseMode == 0;
@@ -179,32 +186,28 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_pls_cfg(std::uint8_t card, std::u
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_enc_cfg(std::uint8_t card, std::uint16_t axis,
                                                         std::uint16_t encoderMode, std::uint16_t unused) {
   (void)unused;
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x60F, encoderMode);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x60F, encoderMode);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_SET_ENC_CFG, RequestWords().W(axis).W(encoderMode), ERROR_ENCODER_MODE_SET, axis);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_limit(std::uint8_t card, std::uint16_t axis, std::uint16_t logic,
                                                       std::uint16_t stopMode) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x635, logic, stopMode);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x635, logic, stopMode);
   if (code != SUCCESS_NO_ERROR) return code;
   return SetInputSignals(card, axis, kLimitInputs, logic, stopMode);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_inp(std::uint8_t card, std::uint16_t axis, std::uint16_t enable,
                                                     std::uint16_t logic) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x636, enable, logic);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x636, enable, logic);
   if (code != SUCCESS_NO_ERROR) return code;
   return SetInputSignals(card, axis, kInPositionInput, logic, enable);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_ready(std::uint8_t card, std::uint16_t axis, std::uint16_t enable,
                                                       std::uint16_t logic) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x637, enable, logic);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x637, enable, logic);
   if (code != SUCCESS_NO_ERROR) return code;
   // The card reads the servo-ready input inverted: logic 0 is sent as 1, any other level as 0.
   const std::uint16_t sent = logic == 0 ? 1 : 0;
@@ -213,8 +216,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_ready(std::uint8_t card, std::uin
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_alarm(std::uint8_t card, std::uint16_t axis, std::uint16_t enable,
                                                       std::uint16_t logic) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x62E, enable, logic);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x62E, enable, logic);
   if (code != SUCCESS_NO_ERROR) return code;
   return SetInputSignals(card, axis, kAlarmInput, logic, enable);
 }
@@ -241,23 +243,20 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_di_filter(std::uint8_t card, std:
 RO730_EXPORT std::int16_t RO730_CALL ro730_servo_on(std::uint8_t card, std::uint16_t axis, std::uint8_t on,
                                                      std::uint16_t unused) {
   (void)unused;
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x62F, on);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x62F, on);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_SERVO_ON, RequestWords().W(axis).W(on), ERROR_SERVO_ON_SET, axis);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_erc(std::uint8_t card, std::uint16_t axis, std::uint8_t value) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x630, value);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x630, value);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_SET_AXIS_OUTPUT, RequestWords().W(axis).W(kOutputErc).W(value), ERROR_ERC_SET, axis);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_alarm_reset(std::uint8_t card, std::uint16_t axis,
                                                             std::uint8_t value) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x631, value);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x631, value);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_SET_AXIS_OUTPUT, RequestWords().W(axis).W(kOutputAlarmReset).W(value),
               ERROR_ALMRST_SET, axis);
@@ -267,10 +266,8 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_cmptrig_config(std::uint8_t card, std
                                                            std::uint16_t logic, std::uint16_t select,
                                                            std::uint16_t direction, std::uint16_t pitchMode,
                                                            std::uint16_t pitch, std::int32_t data) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) {
-    code = CheckCommandArgs(0x639, enable, logic, select, direction, pitchMode, pitch, static_cast<std::uint32_t>(data));
-  }
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x639, enable, logic, select, direction, pitchMode, pitch,
+                                           static_cast<std::uint32_t>(data));
   if (code != SUCCESS_NO_ERROR) return code;
   if (enable == 1) {
     // The start value's refusal is handed back as the driver's word.
@@ -303,8 +300,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_speed_feedback_src_set(std::uint8_t c
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_int_factor(std::uint8_t card, std::uint16_t factor) {
-  std::int16_t code = CheckCardAndAxes(card);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x634, factor);
+  std::int16_t code = CheckCardAxisAndArgs(card, kUnusedAxis, 0x634, factor);
   if (code != SUCCESS_NO_ERROR) return code;
   code = Post(card, RO730_IOCTL_INT_FACTOR_PREPARE, RequestWords(), ERROR_INT_FACTOR_SET, 0);
   if (code != SUCCESS_NO_ERROR) return code;
@@ -317,8 +313,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_int_factor(std::uint8_t card, std
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_latch_config(std::uint8_t card, std::uint16_t axis, std::uint16_t enable,
                                                          std::uint16_t logic) {
-  std::int16_t code = CheckCardAndAxes(card, axis);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x63C, enable, logic);
+  std::int16_t code = CheckCardAxisAndArgs(card, axis, 0x63C, enable, logic);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_LATCH_CONFIG, RequestWords().W(axis).W(enable).W(logic), ERROR_CONFIG_LATCH, axis);
 }
@@ -348,8 +343,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_softlimit(std::uint8_t card, std:
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_set_gdo(std::uint8_t card, std::uint16_t channel, std::uint8_t value) {
-  std::int16_t code = CheckCardAndAxes(card);
-  if (code == SUCCESS_NO_ERROR) code = CheckCommandArgs(0x67B, channel, value);
+  std::int16_t code = CheckCardAxisAndArgs(card, kUnusedAxis, 0x67B, channel, value);
   if (code != SUCCESS_NO_ERROR) return code;
   return Post(card, RO730_IOCTL_SET_GDO, RequestWords().W(channel).W(value), ERROR_GENERIC_FAILURE, 0);
 }

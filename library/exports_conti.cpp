@@ -210,7 +210,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_t_move_batch_3steps(std::uint8_t card
   for (const Segment& s : segments) {
     float values[6] = {};
     values[axis] = static_cast<float>(s.distance);
-    r = ro730_lines_move(card, axisMask, kProfileT, s.start, s.drive, s.accel, s.accel, values, 1);
+    r = ro730_lines_move(card, axisMask, kProfileTCurve, s.start, s.drive, s.accel, s.accel, values, 1);
     if (r != SUCCESS_NO_ERROR) return r;
   }
   return ro730_conti_interp_start_all(card, 1, 0, 0);

@@ -73,7 +73,7 @@ std::int16_t MaskLine(const LineKind& kind, std::uint8_t card, std::uint16_t mas
   if (check != SUCCESS_NO_ERROR) return check;
   const std::int16_t rule = CheckCommandArgs(RequestFunction(kind.code), startSpeed, drivingSpeed);
   if (rule != SUCCESS_NO_ERROR) return rule;
-  if (profile != kProfileT && profile != kProfileS) return ERROR_INVALID_ACC_DEC_MODE;
+  if (profile != kProfileTCurve && profile != kProfileSCurve) return ERROR_INVALID_ACC_DEC_MODE;
   if (CheckSpeedRange(card, mask, startSpeed) == 0) return ERROR_INVALID_START_SPEED;
   if (CheckSpeedRange(card, mask, drivingSpeed) == 0) return ERROR_INVALID_DRIVING_SPEED;
   float copy[6];
@@ -87,7 +87,7 @@ void FillSpeeds(RequestBlock& block, std::uint16_t mask, std::uint32_t startSpee
                 std::uint32_t accel) {
   block = RequestBlock{};
   block.params[0] = mask;
-  block.params[1] = kProfileT;
+  block.params[1] = kProfileTCurve;
   PackFloat(static_cast<float>(startSpeed), block, 2);
   PackFloat(static_cast<float>(drivingSpeed), block, 4);
   PackFloat(static_cast<float>(startSpeed), block, 6);
@@ -151,14 +151,14 @@ std::int16_t Helical(bool absolute, std::uint8_t card, std::uint16_t axis1, std:
                        absolute ? ERROR_ABS_T_HELICAL_START : ERROR_T_HELICAL_START);
 }
 
-constexpr LineKind kTLine2{RO730_IOCTL_MOVE, kProfileT, kFinishLine, ERROR_T_LINE2_START};
-constexpr LineKind kAbsTLine2{RO730_IOCTL_ABS_MOVE, kProfileT, kFinishAbsLine, ERROR_ABS_T_LINE2_START};
-constexpr LineKind kTLine3{RO730_IOCTL_MOVE, kProfileT, kFinishLine, ERROR_T_LINE3_START};
-constexpr LineKind kAbsTLine3{RO730_IOCTL_ABS_MOVE, kProfileT, kFinishAbsLine, ERROR_ABS_T_LINE3_START};
-constexpr LineKind kSLine2{RO730_IOCTL_MOVE, kProfileS, kFinishLine, ERROR_S_LINE2_START};
-constexpr LineKind kAbsSLine2{RO730_IOCTL_ABS_MOVE, kProfileS, kFinishAbsLine, ERROR_ABS_S_LINE2_START};
-constexpr LineKind kSLine3{RO730_IOCTL_MOVE, kProfileS, kFinishLine, ERROR_S_LINE3_START};
-constexpr LineKind kAbsSLine3{RO730_IOCTL_ABS_MOVE, kProfileS, kFinishAbsLine, ERROR_ABS_S_LINE3_START};
+constexpr LineKind kTLine2{RO730_IOCTL_MOVE, kProfileTCurve, kFinishLine, ERROR_T_LINE2_START};
+constexpr LineKind kAbsTLine2{RO730_IOCTL_ABS_MOVE, kProfileTCurve, kFinishAbsLine, ERROR_ABS_T_LINE2_START};
+constexpr LineKind kTLine3{RO730_IOCTL_MOVE, kProfileTCurve, kFinishLine, ERROR_T_LINE3_START};
+constexpr LineKind kAbsTLine3{RO730_IOCTL_ABS_MOVE, kProfileTCurve, kFinishAbsLine, ERROR_ABS_T_LINE3_START};
+constexpr LineKind kSLine2{RO730_IOCTL_MOVE, kProfileSCurve, kFinishLine, ERROR_S_LINE2_START};
+constexpr LineKind kAbsSLine2{RO730_IOCTL_ABS_MOVE, kProfileSCurve, kFinishAbsLine, ERROR_ABS_S_LINE2_START};
+constexpr LineKind kSLine3{RO730_IOCTL_MOVE, kProfileSCurve, kFinishLine, ERROR_S_LINE3_START};
+constexpr LineKind kAbsSLine3{RO730_IOCTL_ABS_MOVE, kProfileSCurve, kFinishAbsLine, ERROR_ABS_S_LINE3_START};
 constexpr LineKind kLines{RO730_IOCTL_MOVE, 0, kFinishLine, ERROR_LINES_START};
 constexpr LineKind kAbsLines{RO730_IOCTL_ABS_MOVE, 0, kFinishAbsLine, ERROR_ABS_LINES_START};
 

@@ -4,12 +4,16 @@
 //
 // Every export runs the command frame: checks, one zeroed block per request, the request, the refusal
 // translated, the wait for the posted DSP commands and, for commands that end a motion step, the finish
-// notice the driver tracks the axis state with. The moves share one block layout (FillMoveBlock).
+// notice the driver tracks the axis state with. The moves share the line layout and the posted-move pass
+// of the interpolated moves (interp_requests.h); drive hold and start are the requests the continuous
+// interpolation shares (conti_requests.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "library/card_table.h"
+#include "library/conti_requests.h"
 #include "library/frame.h"
+#include "library/interp_requests.h"
 #include "library/result_codes.h"
 #include "ro730.h"
 
@@ -34,8 +38,6 @@ constexpr std::uint16_t kFinishSetMpg = 0x642;
 constexpr std::uint16_t kFinishStop = 0x643;
 constexpr std::uint16_t kFinishHomeConfig = 0x65E;
 constexpr std::uint16_t kFinishHomeStart = 0x65F;
-constexpr std::uint16_t kFinishDriveStart = 0x665;
-constexpr std::uint16_t kFinishDriveHold = 0x666;
 
 // Argument-rule numbers of CheckCommandArgs.
 constexpr std::uint32_t kRulesMove = 0x616;
@@ -44,19 +46,6 @@ constexpr std::uint32_t kRulesVelocity = 0x61A;
 constexpr std::uint32_t kRulesMpgConfig = 0x63F;
 constexpr std::uint32_t kRulesHomeConfig = 0x65E;
 
-// Where the parts of a move block lie.
-constexpr std::size_t kMoveMaskParam = 0;
-constexpr std::size_t kMoveProfileParam = 1;
-constexpr std::size_t kMoveStartParam = 2;
-constexpr std::size_t kMoveDrivingParam = 4;
-constexpr std::size_t kMoveEndParam = 6;
-constexpr std::size_t kMoveAccelParam = 8;
-constexpr std::size_t kMoveDecelParam = 10;
-constexpr std::size_t kMoveValuesParam = 12;
-constexpr std::size_t kMoveDirectionsParam = 24;
-
-constexpr std::uint16_t kDirectionNone = 0xFF;
-
 // The input signals of RO730_IOCTL_SET_INPUT_LOGIC that the home configuration sets.
 constexpr std::uint16_t kSignalHome = 2;
 constexpr std::uint16_t kSignalNearHome = 3;
@@ -64,34 +53,6 @@ constexpr std::uint16_t kSignalIndex = 8;
 
 constexpr std::uint16_t kMpgCardSetup[2] = {0x0E, 2};
 constexpr double kMpgSpeedDivisor = 2000.0;
-
-std::uint16_t DirectionOf(float value) {
-  if (value > 0.0f) return 1;
-  if (value < 0.0f) return 0;
-  return kDirectionNone;
-}
-
-// The move layout: zeroed block, mask, profile, start, driving and end (= start) speed, acceleration and
-// deceleration, then one value per axis of the mask in ascending axis order and one direction word per axis
-// number 0..5 from `values`. The queue flag (params[30]) stays 0. Bits of `mask` above bit 5 name no axis.
-void FillMoveBlock(RequestBlock& block, std::uint16_t mask, std::uint16_t profile, float start, float driving,
-                   float accel, float decel, const float values[kAxisCount]) {
-  block = RequestBlock{};
-  block.params[kMoveMaskParam] = mask;
-  block.params[kMoveProfileParam] = profile;
-  PackFloat(start, block, kMoveStartParam);
-  PackFloat(driving, block, kMoveDrivingParam);
-  PackFloat(start, block, kMoveEndParam);
-  PackFloat(accel, block, kMoveAccelParam);
-  PackFloat(decel, block, kMoveDecelParam);
-  std::size_t next = kMoveValuesParam;
-  for (int a = 0; a < kAxisCount; ++a) {
-    if ((mask & (1u << a)) == 0) continue;
-    PackFloat(values[a], block, next);
-    next += 2;
-  }
-  for (int a = 0; a < kAxisCount; ++a) block.params[kMoveDirectionsParam + a] = DirectionOf(values[a]);
-}
 
 // Six values, `value` at the axis of `axis` and 0.0 elsewhere. An axis argument that holds no axis (0x80)
 // leaves all six at 0.0: the driver then refuses the move itself.
@@ -122,24 +83,6 @@ std::int16_t SendAndWait(os::Handle handle, std::uint32_t code, RequestBlock& bl
   return WaitPosted(handle, block, threeValues, RequestFunction(code));
 }
 
-// Send, wait with three values, finish notice (finishMask, finishCommand) when done.
-std::int16_t SendWaitFinish(os::Handle handle, std::uint32_t code, RequestBlock& block, std::int16_t failure,
-                            std::uint16_t refusalMask, std::uint16_t finishMask, std::uint16_t finishCommand) {
-  const std::int16_t waited = SendAndWait(handle, code, block, failure, refusalMask, true);
-  if (waited != SUCCESS_NO_ERROR) return waited;
-  return RTCFinishConfig(handle, finishMask, finishCommand);
-}
-
-// The start-speed rule (when the move has one), then the range of the start and the driving speed.
-std::int16_t CheckSpeeds(std::uint8_t card, std::uint16_t axis, std::uint32_t rules, std::uint32_t startSpeed,
-                         std::uint32_t drivingSpeed) {
-  const std::int16_t rule = CheckCommandArgs(rules, startSpeed, drivingSpeed);
-  if (rule != SUCCESS_NO_ERROR) return rule;
-  if (CheckSpeedRange(card, axis, startSpeed) == 0) return ERROR_INVALID_START_SPEED;
-  if (CheckSpeedRange(card, axis, drivingSpeed) == 0) return ERROR_INVALID_DRIVING_SPEED;
-  return SUCCESS_NO_ERROR;
-}
-
 // The point-to-point moves with acceleration: one row each.
 struct ProfiledMove {
   std::uint32_t code;
@@ -160,13 +103,12 @@ std::int16_t RunProfiledMove(const ProfiledMove& move, std::uint8_t card, std::u
                              std::uint32_t drivingSpeed, std::uint32_t accel, std::uint32_t decel, std::int32_t value) {
   std::int16_t result = CheckCardAndAxes(card, axis);
   if (result != SUCCESS_NO_ERROR) return result;
-  result = CheckSpeeds(card, axis, move.rules, startSpeed, drivingSpeed);
+  result = CheckMoveSpeeds(card, move.rules, axis, startSpeed, drivingSpeed);
   if (result != SUCCESS_NO_ERROR) return result;
   const AxisValues values(axis, AsFloat(value));
   RequestBlock block;
-  FillMoveBlock(block, axis, move.profile, AsFloat(startSpeed), AsFloat(drivingSpeed), AsFloat(accel), AsFloat(decel),
-                values.v);
-  return SendWaitFinish(HandleOf(card), move.code, block, move.failure, axis, axis, move.finish);
+  FillLineBlock(block, axis, move.profile, startSpeed, drivingSpeed, accel, decel, values.v, 0);
+  return RunPostedMove(card, move.code, block, axis, move.finish, move.failure);
 }
 
 // The constant-speed moves: start, driving and end speed equal, no acceleration.
@@ -177,8 +119,8 @@ std::int16_t RunConstMove(std::uint32_t code, std::uint16_t finish, std::int16_t
   if (CheckSpeedRange(card, axis, speed) == 0) return ERROR_INVALID_DRIVING_SPEED;
   const AxisValues values(axis, AsFloat(value));
   RequestBlock block;
-  FillMoveBlock(block, axis, kProfileTCurve, AsFloat(speed), AsFloat(speed), 0.0f, 0.0f, values.v);
-  return SendWaitFinish(HandleOf(card), code, block, failure, axis, axis, finish);
+  FillLineBlock(block, axis, kProfileTCurve, speed, speed, 0, 0, values.v, 0);
+  return RunPostedMove(card, code, block, axis, finish, failure);
 }
 
 // The home mode's bits 4..5 as the home configuration request codes them.
@@ -189,17 +131,6 @@ std::uint16_t HomeModeStep(std::uint16_t homeMode) {
     case 0x30: return 0xFF;
     default: return 0;
   }
-}
-
-// Drive hold and drive start: an axis mask, refusals translated without a mask.
-std::int16_t RunDriveRequest(std::uint8_t card, std::uint16_t axisMask, std::uint32_t code, std::uint16_t finish,
-                             std::int16_t failure) {
-  if (axisMask > kAllAxesMask) return ERROR_NO_VALID_AXIS_ASSIGNED;
-  const std::int16_t result = CheckCardAndAxes(card);
-  if (result != SUCCESS_NO_ERROR) return result;
-  RequestBlock block{};
-  block.params[0] = axisMask;
-  return SendWaitFinish(HandleOf(card), code, block, failure, 0, axisMask, finish);
 }
 
 // The on-the-fly changes first ask whether the axis has finished: a finished axis has nothing to change.
@@ -235,15 +166,13 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_velocity_move(std::uint8_t card, std:
                                                           std::uint32_t accel, std::uint8_t direction) {
   std::int16_t result = CheckCardAndAxes(card, axis);
   if (result != SUCCESS_NO_ERROR) return result;
-  result = CheckSpeeds(card, axis, kRulesVelocity, startSpeed, drivingSpeed);
+  result = CheckMoveSpeeds(card, kRulesVelocity, axis, startSpeed, drivingSpeed);
   if (result != SUCCESS_NO_ERROR) return result;
   if (direction > 1) return ERROR_INVALID_MOVE_DIRECTION;
   const AxisValues values(axis, direction == 1 ? 1.0f : -1.0f);
   RequestBlock block;
-  FillMoveBlock(block, axis, kProfileTCurve, AsFloat(startSpeed), AsFloat(drivingSpeed), AsFloat(accel),
-                AsFloat(accel), values.v);
-  return SendWaitFinish(HandleOf(card), RO730_IOCTL_VELOCITY_MOVE, block, ERROR_CONTI_MOVE_START, axis, axis,
-                        kFinishVelocityMove);
+  FillLineBlock(block, axis, kProfileTCurve, startSpeed, drivingSpeed, accel, accel, values.v, 0);
+  return RunPostedMove(card, RO730_IOCTL_VELOCITY_MOVE, block, axis, kFinishVelocityMove, ERROR_CONTI_MOVE_START);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_const_move(std::uint8_t card, std::uint16_t axis, std::uint32_t speed,
@@ -310,7 +239,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_home_cfg(std::uint8_t card, std::
   block.params[5] = 0;
   PackFloat(AsFloat(offset), block, 6);
   PackFloat(0.0f, block, 8);
-  return SendWaitFinish(handle, RO730_IOCTL_SET_HOME_CFG, block, ERROR_HOME_CFG_SET, axis, axis, kFinishHomeConfig);
+  return RunPostedMove(card, RO730_IOCTL_SET_HOME_CFG, block, axis, kFinishHomeConfig, ERROR_HOME_CFG_SET);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_home_start(std::uint8_t card, std::uint16_t axis, std::uint32_t startSpeed,
@@ -331,7 +260,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_home_start(std::uint8_t card, std::ui
   PackFloat(AsFloat(accel), block, 8);
   PackFloat(AsFloat(decel), block, 10);
   PackFloat(positiveDirection != 0 ? 1.0f : -1.0f, block, 12);
-  return SendWaitFinish(HandleOf(card), RO730_IOCTL_HOME_START, block, ERROR_START_HOME, axis, axis, kFinishHomeStart);
+  return RunPostedMove(card, RO730_IOCTL_HOME_START, block, axis, kFinishHomeStart, ERROR_START_HOME);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_mpg_config(std::uint8_t card, std::uint16_t pulseMode,
@@ -374,7 +303,6 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_mpg(std::uint8_t card, std::uint1
   std::int16_t result = CheckCardAndAxes(card);
   if (result != SUCCESS_NO_ERROR) return result;
   if (mode > 1) return ERROR_INVALID_MPG_EXP_CONFIG;
-  const os::Handle handle = HandleOf(card);
   for (int a = 0; a < kAxisCount; ++a) {
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << a);
     if ((axisMask & bit) == 0) continue;
@@ -386,7 +314,7 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_set_mpg(std::uint8_t card, std::uint1
       PackFloat(pulseRatio, block, 2);
       PackFloat(static_cast<float>(AsFloat(speed) / kMpgSpeedDivisor), block, 4);
     }
-    result = SendWaitFinish(handle, RO730_IOCTL_SET_MPG, block, ERROR_MPG_SET, bit, bit, kFinishSetMpg);
+    result = RunPostedMove(card, RO730_IOCTL_SET_MPG, block, bit, kFinishSetMpg, ERROR_MPG_SET);
     if (result != SUCCESS_NO_ERROR) return result;
   }
   return SUCCESS_NO_ERROR;
@@ -406,11 +334,11 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_stop_move(std::uint8_t card, std::uin
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_drv_hold(std::uint8_t card, std::uint16_t axisMask) {
-  return RunDriveRequest(card, axisMask, RO730_IOCTL_DRV_HOLD, kFinishDriveHold, ERROR_DRIVE_HOLD);
+  return DriveHold(card, axisMask);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_drv_start(std::uint8_t card, std::uint16_t axisMask) {
-  return RunDriveRequest(card, axisMask, RO730_IOCTL_DRV_START, kFinishDriveStart, ERROR_DRIVE_START);
+  return DriveStart(card, axisMask);
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_t_change_v(std::uint8_t card, std::uint16_t axis, std::uint32_t newSpeed,

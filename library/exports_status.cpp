@@ -27,6 +27,16 @@ std::int16_t Read(std::uint8_t card, std::uint32_t code, RequestWords& words, st
   return SendChecked(HandleOf(card), code, words.block(), failure, mask);
 }
 
+// An axis getter's request: checks the card and the axis, puts the axis into the next parameter word
+// (params[0] of fresh `words`) and sends it with Read(); the answer is left in `words`.
+std::int16_t ReadAxis(std::uint8_t card, std::uint16_t axis, std::uint32_t code, RequestWords& words,
+                      std::int16_t failure) {
+  const std::int16_t result = CheckCardAndAxes(card, axis);
+  if (result != SUCCESS_NO_ERROR) return result;
+  words.W(axis);
+  return Read(card, code, words, failure, axis);
+}
+
 std::uint32_t Answer(RequestWords& words, int i) { return static_cast<std::uint32_t>(words.block().answers[i].value()); }
 
 template <typename T>
@@ -38,11 +48,8 @@ std::int16_t Store(T* destination, const T& value) {
 template <typename Out, typename Convert>
 std::int16_t GetAxisValue(std::uint8_t card, std::uint16_t axis, std::uint32_t code, std::int16_t failure, Out* out,
                           Convert convert) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
-  result = Read(card, code, words, failure, axis);
+  const std::int16_t result = ReadAxis(card, axis, code, words, failure);
   if (result != SUCCESS_NO_ERROR) return result;
   return Store(out, convert(Answer(words, 0)));
 }
@@ -54,11 +61,8 @@ std::int32_t LowWordSigned(std::uint32_t bits) { return static_cast<std::int16_t
 
 // One of the three output bits of an axis: the low byte of answer `which`.
 std::int16_t GetOutStatus(std::uint8_t card, std::uint16_t axis, int which, std::uint8_t* value) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
-  result = Read(card, RO730_IOCTL_GET_OUT_STATUS, words, ERROR_OUT1_GET, axis);
+  const std::int16_t result = ReadAxis(card, axis, RO730_IOCTL_GET_OUT_STATUS, words, ERROR_OUT1_GET);
   if (result != SUCCESS_NO_ERROR) return result;
   return Store(value, static_cast<std::uint8_t>(Answer(words, which) & 0xFF));
 }
@@ -125,13 +129,10 @@ extern "C" {
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_motion_done(std::uint8_t card, std::uint16_t axis, std::uint8_t* done,
                                                         std::uint16_t* finishStatus) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
   // A refused request answers no done flag: report the refusal, or a caller polling for the end would wait
   // for ever on the zero the block holds.
-  result = Read(card, RO730_IOCTL_MOTION_DONE, words, ERROR_MOTION_DONE_GET, axis);
+  std::int16_t result = ReadAxis(card, axis, RO730_IOCTL_MOTION_DONE, words, ERROR_MOTION_DONE_GET);
   if (result != SUCCESS_NO_ERROR) return result;
   result = Store(done, static_cast<std::uint8_t>(Answer(words, 0) & 0xFF));
   if (result != SUCCESS_NO_ERROR) return result;
@@ -139,11 +140,8 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_motion_done(std::uint8_t card, std::u
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_axisinfo_get(std::uint8_t card, std::uint16_t axis, AxisInfo* info) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
-  result = Read(card, RO730_IOCTL_GET_AXIS_INFO, words, ERROR_CONTROL_PARAMETER_SET, axis);
+  const std::int16_t result = ReadAxis(card, axis, RO730_IOCTL_GET_AXIS_INFO, words, ERROR_CONTROL_PARAMETER_SET);
   if (result != SUCCESS_NO_ERROR) return result;
   AxisInfo out{};
   out.axisStatus = LowWord(Answer(words, 3));
@@ -237,23 +235,17 @@ RO730_EXPORT std::int16_t RO730_CALL ro730_get_int_status(std::uint8_t card, std
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_get_error_status(std::uint8_t card, std::uint16_t axis,
                                                              std::uint16_t* status) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
   words.block().result = kErrorStatusPreset;  // the driver replaces it with its own word
-  result = Read(card, RO730_IOCTL_GET_ERROR_STATUS, words, ERROR_ERROR_STATUS_GET, axis);
+  const std::int16_t result = ReadAxis(card, axis, RO730_IOCTL_GET_ERROR_STATUS, words, ERROR_ERROR_STATUS_GET);
   if (result != SUCCESS_NO_ERROR) return result;
   return Store(status, LowWord(Answer(words, 0)));
 }
 
 RO730_EXPORT std::int16_t RO730_CALL ro730_get_mdi_status(std::uint8_t card, std::uint16_t axis,
                                                            std::uint16_t* status) {
-  std::int16_t result = CheckCardAndAxes(card, axis);
-  if (result != SUCCESS_NO_ERROR) return result;
   RequestWords words;
-  words.W(axis);
-  result = Read(card, RO730_IOCTL_GET_MDI_STATUS, words, ERROR_MDI_STS_GET, axis);
+  const std::int16_t result = ReadAxis(card, axis, RO730_IOCTL_GET_MDI_STATUS, words, ERROR_MDI_STS_GET);
   if (result != SUCCESS_NO_ERROR) return result;
   std::uint16_t bits = 0;
   for (int k = 0; k < kMdiStatusBits; ++k) bits |= static_cast<std::uint16_t>((Answer(words, k) & 1u) << k);

@@ -8,6 +8,7 @@
 //   counts as 0), and the queue flag at params[30]. Values of axes outside bits 0..5 are never read.
 // - RunPostedMove() is steps 5 to 8 of the frame for a move that posted: send, translate a refusal with
 //   `mask`, wait with the three answer words, finish notice (mask, command number) when done.
+// The profile words are kProfileTCurve and kProfileSCurve of ro730.h.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,6 @@
 #include "library/frame.h"
 
 namespace ro730::library {
-
-inline constexpr std::uint16_t kProfileT = 0x6565;
-inline constexpr std::uint16_t kProfileS = 0x6666;
 
 void FillLineBlock(RequestBlock& block, std::uint16_t mask, std::uint16_t profile, std::uint32_t startSpeed,
                    std::uint32_t drivingSpeed, std::uint32_t accel, std::uint32_t decel, const float values[6],

@@ -1,6 +1,9 @@
 #include "operator/program_pages.h"
 
+#include "operator/axis_config_page.h"
 #include "operator/basic_operation_page.h"
+#include "operator/divod_io_page.h"
+#include "operator/interpolation_page.h"
 #include "operator/placeholder_page.h"
 
 namespace ro730::op {
@@ -13,10 +16,10 @@ struct PageRow {
 
 // One row per page of the main dialog.
 constexpr PageRow kPages[] = {
-    {PageKind::kAxisConfiguration, nullptr},
+    {PageKind::kAxisConfiguration, RunAxisConfigPage},
     {PageKind::kBasicOperation, RunBasicOperationPage},
-    {PageKind::kInterpolation, nullptr},
-    {PageKind::kDivodIo, nullptr},
+    {PageKind::kInterpolation, RunInterpolationPage},
+    {PageKind::kDivodIo, RunDivodIoPage},
 };
 
 }  // namespace

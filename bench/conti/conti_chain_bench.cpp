@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "library/conti_feeder.h"
@@ -15,25 +14,12 @@
 #include "platform/card/pci_card.h"
 #include "platform/machine/machine.h"
 #include "ro730.h"
+#include "tests/platform/machine/support/fast_card.h"
 
 namespace ro730 {
 namespace {
 
 constexpr double kTimeScale = 50.0;
-std::mutex g_lock;
-std::shared_ptr<card::PciCard> g_card;
-
-std::shared_ptr<kernel::PortDevice> MakeCard(const machine::CardDescription& description) {
-  card::CardConfig config;
-  config.switch_number = description.switch_number;
-  config.dsp_version = description.dsp_version;
-  config.time_scale = kTimeScale;
-  auto device = std::make_shared<card::PciCard>(config);
-  device->StartRunner();
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_card = device;
-  return device;
-}
 
 void Quiet(const char*) {}
 
@@ -48,7 +34,7 @@ bool WaitIdle(card::CardTestInterface& test) {
 
 void BM_LibraryFeederDriverChain(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));
-  machine::SetCardFactory(MakeCard);
+  machine::SetCardFactory(machine::testing::FastCardFactory(kTimeScale));
   machine::InstallMachine();
   machine::ShutDown();
   machine::Boot();
@@ -58,7 +44,12 @@ void BM_LibraryFeederDriverChain(benchmark::State& state) {
     return;
   }
   library::SetFeederConsole(Quiet);
-  card::CardTestInterface test(*g_card);
+  const std::shared_ptr<card::PciCard> booted = machine::testing::LastFastCard();
+  if (booted == nullptr) {
+    state.SkipWithError("no card");
+    return;
+  }
+  card::CardTestInterface test(*booted);
   std::int64_t fed = 0;
   for (auto _ : state) {
     if (ro730_conti_interp_config(0, 1, 0x03, 0, 0) != SUCCESS_NO_ERROR) {

@@ -6,34 +6,13 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
-#include <mutex>
 
-#include "platform/card/card_test_interface.h"
-#include "platform/card/pci_card.h"
-#include "platform/kernel/clock.h"
 #include "sources/driver/axis_checks.h"
 #include "sources/driver/dispatch_table.h"
+#include "tests/sources/driver/support/sim_card_core.h"
 
 namespace ro730::driver {
 namespace {
-
-class DevicePorts final : public CardPorts {
- public:
-  explicit DevicePorts(kernel::PortDevice* device) : device_(device) {}
-  std::uint16_t Read16(int bar, std::uint32_t offset) override { return device_->PortRead16(bar, offset); }
-  std::uint8_t Read8(int bar, std::uint32_t offset) override { return device_->PortRead8(bar, offset); }
-  void Write16(int bar, std::uint32_t offset, std::uint16_t value) override { device_->PortWrite16(bar, offset, value); }
-  bool Synchronize(void (*section)(void*), void* context) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    section(context);
-    return true;
-  }
-
- private:
-  kernel::PortDevice* device_;
-  std::mutex mutex_;
-};
 
 std::uint16_t Send(CardContext& core, std::uint16_t function, const std::array<std::uint16_t, 31>& params) {
   std::uint8_t block[kRequestBlockBytes] = {};
@@ -53,12 +32,9 @@ void Put(std::array<std::uint16_t, 31>& p, int k, float f) {
 
 void BM_QueueStartAndFeed(benchmark::State& state) {
   const int segments = static_cast<int>(state.range(0));
-  kernel::VirtualClock clock;
-  kernel::ScopedClock scoped{clock};
-  auto sim = card::MakeCard(card::CardConfig{});
-  card::CardTestInterface test(*sim);
-  DevicePorts ports(sim.get());
-  CardContext core(&ports);
+  testing::SimCardCore on;
+  card::CardTestInterface& test = on.test;
+  CardContext& core = on.core;
   RefreshGroupTable(core);
   std::array<std::uint16_t, 31> move{};
   move[0] = 0x01;

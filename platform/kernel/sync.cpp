@@ -64,44 +64,24 @@ std::vector<std::string> TakeKernelFaults() {
   return taken;
 }
 
-void SpinLock::Acquire() {
+void OwnedLock::Acquire() {
   if (HeldByCaller()) {
-    ReportKernelFault("spin lock acquired twice on one thread");
+    ReportKernelFault(std::string(kind_) + " acquired twice on one thread");
     return;
   }
   mutex_.lock();
   owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
-void SpinLock::Release() {
+void OwnedLock::Release() {
   if (!HeldByCaller()) {
-    ReportKernelFault("spin lock released by a thread that does not hold it");
+    ReportKernelFault(std::string(kind_) + " released by a thread that does not hold it");
     return;
   }
   owner_.store(std::thread::id(), std::memory_order_relaxed);
   mutex_.unlock();
 }
 
-bool SpinLock::HeldByCaller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
-
-void FastMutex::Acquire() {
-  if (HeldByCaller()) {
-    ReportKernelFault("fast mutex acquired twice on one thread");
-    return;
-  }
-  mutex_.lock();
-  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-}
-
-void FastMutex::Release() {
-  if (!HeldByCaller()) {
-    ReportKernelFault("fast mutex released by a thread that does not hold it");
-    return;
-  }
-  owner_.store(std::thread::id(), std::memory_order_relaxed);
-  mutex_.unlock();
-}
-
-bool FastMutex::HeldByCaller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+bool OwnedLock::HeldByCaller() const { return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 }  // namespace ro730::kernel

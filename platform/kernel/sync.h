@@ -49,26 +49,35 @@ class KernelEvent {
 void ReportKernelFault(const std::string& text);
 std::vector<std::string> TakeKernelFaults();
 
-class SpinLock {
+// The lock both SpinLock and FastMutex are: not recursive, knows its holder, and reports misuse under its
+// kind's name ("spin lock", "fast mutex").
+class OwnedLock {
  public:
+  OwnedLock(const OwnedLock&) = delete;
+  OwnedLock& operator=(const OwnedLock&) = delete;
+
   void Acquire();
   void Release();
   bool HeldByCaller() const;
 
+ protected:
+  explicit OwnedLock(const char* kind) : kind_(kind) {}
+  ~OwnedLock() = default;
+
  private:
+  const char* const kind_;
   std::mutex mutex_;
   std::atomic<std::thread::id> owner_{};
 };
 
-class FastMutex {
+class SpinLock : public OwnedLock {
  public:
-  void Acquire();
-  void Release();
-  bool HeldByCaller() const;
+  SpinLock() : OwnedLock("spin lock") {}
+};
 
- private:
-  std::mutex mutex_;
-  std::atomic<std::thread::id> owner_{};
+class FastMutex : public OwnedLock {
+ public:
+  FastMutex() : OwnedLock("fast mutex") {}
 };
 
 }  // namespace ro730::kernel

@@ -15,25 +15,13 @@
 #include "platform/card/pci_card.h"
 #include "platform/machine/machine.h"
 #include "ro730.h"
+#include "tests/platform/machine/support/fast_card.h"
 
 namespace ro730::library {
 namespace {
 
 std::mutex g_lock;
-std::shared_ptr<card::PciCard> g_card;
 std::vector<std::string> g_lines;
-
-std::shared_ptr<kernel::PortDevice> MakeCard(const machine::CardDescription& description) {
-  card::CardConfig config;
-  config.switch_number = description.switch_number;
-  config.dsp_version = description.dsp_version;
-  config.time_scale = 4.0;
-  auto device = std::make_shared<card::PciCard>(config);
-  device->StartRunner();
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_card = device;
-  return device;
-}
 
 void Capture(const char* line) {
   std::lock_guard<std::mutex> lock(g_lock);
@@ -45,16 +33,17 @@ using Clock = std::chrono::steady_clock;
 class FeederTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    machine::SetCardFactory(MakeCard);
+    machine::SetCardFactory(machine::testing::FastCardFactory());
     machine::InstallMachine();
     machine::ShutDown();
     machine::Boot();
   }
   void SetUp() override {
+    const std::shared_ptr<card::PciCard> booted = machine::testing::LastFastCard();
+    ASSERT_NE(booted, nullptr) << "no card booted";
+    test = std::make_unique<card::CardTestInterface>(*booted);
     {
       std::lock_guard<std::mutex> lock(g_lock);
-      ASSERT_NE(g_card, nullptr) << "no card booted";
-      test = std::make_unique<card::CardTestInterface>(*g_card);
       g_lines.clear();
     }
     std::uint16_t count = 0;

@@ -59,7 +59,7 @@ TEST(ExportTable, HoldsOnlyDefinedExportsWithUniqueOrdinalsFromTheList) {
     EXPECT_TRUE(listed.count(row.ordinal)) << row.ordinal;
     EXPECT_TRUE(seen.insert(row.ordinal).second) << row.ordinal;
   }
-  EXPECT_LT(table->count, listed.size());  // exports still to come are absent, not null
+  EXPECT_LE(table->count, listed.size());  // an export not built yet is absent, not null
 }
 
 TEST(ProcessAttach, RanOnceAtLoadAndTheLoadersCallDoesNotRepeatIt) {

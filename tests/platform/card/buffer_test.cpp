@@ -537,15 +537,8 @@ TEST(BufferStreams, AStreamingGroupRefusesAMove) {
   ASSERT_EQ(host.Flag(host.PostNext(0x10C1, {3, 0, 8, 0})), 0);
   ASSERT_EQ(host.Flag(host.PostNext(0x10C2, {3, 0, 4, 1, 10, 0})), 0);
   ASSERT_EQ(host.Flag(host.PostNext(0x10C6, {3, 0, 0, 1, 1, 0})), 0);
-  const int s = host.CurrentSlot();
-  host.Reserve(s);
-  host.Reserve((s + 1) % 24);
-  std::vector<std::uint16_t> p1 = {0, 0x6565};
-  for (float f : {0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 100.0f}) {
-    for (std::uint16_t x : testing::HostPort::FloatWords(f)) p1.push_back(x);
-  }
-  host.Post(s, 0x1095, p1);
-  host.Post((s + 1) % 24, 0x1096, {});
+  const auto p1 = testing::HostPort::MoveWords(0, 0x6565, {0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 100.0f});
+  const int s = host.PostPair(0x1095, p1, 0x1096, {});
   EXPECT_EQ(host.Flag(s), 0xFC11);  // -1007
 }
 

@@ -15,16 +15,8 @@ class Faults : public ::testing::Test {
   Faults() : card_(MakeCard(CardConfig{})), test_(*card_), host_(*card_) {}
 
   int Move(float distance) {
-    const int s = host_.CurrentSlot();
-    host_.Reserve(s);
-    host_.Reserve((s + 1) % 24);
-    std::vector<std::uint16_t> p1 = {0, 0x6565};
-    for (float f : {0.0f, 10000.0f, 0.0f, 100000.0f, 100000.0f, distance}) {
-      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
-    }
-    host_.Post(s, 0x1095, p1);
-    host_.Post((s + 1) % 24, 0x1096, {});
-    return s;
+    const auto p1 = HostPort::MoveWords(0, 0x6565, {0.0f, 10000.0f, 0.0f, 100000.0f, 100000.0f, distance});
+    return host_.PostPair(0x1095, p1, 0x1096, {});
   }
 
   std::unique_ptr<PciCard> card_;

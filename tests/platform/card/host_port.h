@@ -67,6 +67,29 @@ class HostPort {
     return slot;
   }
 
+  // A two-slot post the way the driver makes one: the DSP's current slot and the next both reserved, then the
+  // first half posted, then the second. Returns the first slot.
+  int PostPair(std::uint16_t code1, std::vector<std::uint16_t> first, std::uint16_t code2,
+               std::vector<std::uint16_t> second) {
+    const int slot = CurrentSlot();
+    const int next = (slot + 1) % kSlotCount;
+    Reserve(slot);
+    Reserve(next);
+    Post(slot, code1, std::move(first));
+    Post(next, code2, std::move(second));
+    return slot;
+  }
+
+  // The first half of a move: the axis or group, the profile, then each value as a float in two words.
+  static std::vector<std::uint16_t> MoveWords(std::uint16_t target, std::uint16_t profile,
+                                              std::initializer_list<float> values) {
+    std::vector<std::uint16_t> words = {target, profile};
+    for (float f : values) {
+      for (std::uint16_t x : FloatWords(f)) words.push_back(x);
+    }
+    return words;
+  }
+
   static std::vector<std::uint16_t> FloatWords(float f) {
     std::uint32_t raw;
     std::memcpy(&raw, &f, sizeof raw);

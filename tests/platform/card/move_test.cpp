@@ -23,21 +23,13 @@ class Moves : public ::testing::Test {
 
   // Posts a two-slot command the way the driver does: both slots reserved, the first half, then the second.
   std::uint16_t PostPair(std::uint16_t code, int axis, const MoveWords& w, float value, std::vector<float> more = {}) {
-    const int s = host_.CurrentSlot();
-    const int s2 = (s + 1) % 24;
-    host_.Reserve(s);
-    host_.Reserve(s2);
-    std::vector<std::uint16_t> p1 = {static_cast<std::uint16_t>(axis), w.profile};
-    for (float f : {w.vs, w.vm, w.ve, w.acc, w.dec, value}) {
-      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
-    }
-    host_.Post(s, code, p1);
     std::vector<std::uint16_t> p2;
     for (float f : more) {
       for (std::uint16_t x : HostPort::FloatWords(f)) p2.push_back(x);
     }
-    host_.Post(s2, static_cast<std::uint16_t>(code + 1), p2);
-    return host_.Flag(s);
+    const auto target = static_cast<std::uint16_t>(axis);
+    const auto p1 = HostPort::MoveWords(target, w.profile, {w.vs, w.vm, w.ve, w.acc, w.dec, value});
+    return host_.Flag(host_.PostPair(code, p1, static_cast<std::uint16_t>(code + 1), std::move(p2)));
   }
   std::uint16_t Post(std::uint16_t code, std::vector<std::uint16_t> words) {
     const int s = host_.PostNext(code, std::move(words));
@@ -293,17 +285,9 @@ class Curves : public Moves {
   }
   // Posts an arc or helix pair with its second half's fourteen words as given.
   std::uint16_t PostCurve(std::uint16_t code, int axis, float first_value, std::vector<std::uint16_t> part2) {
-    const int s = host_.CurrentSlot();
-    const int s2 = (s + 1) % 24;
-    host_.Reserve(s);
-    host_.Reserve(s2);
-    std::vector<std::uint16_t> p1 = {static_cast<std::uint16_t>(axis), 0x6565};
-    for (float f : {0.0f, 5000.0f, 0.0f, 50000.0f, 50000.0f, first_value}) {
-      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
-    }
-    host_.Post(s, code, p1);
-    host_.Post(s2, static_cast<std::uint16_t>(code + 1), std::move(part2));
-    return host_.Flag(s);
+    const auto target = static_cast<std::uint16_t>(axis);
+    const auto p1 = HostPort::MoveWords(target, 0x6565, {0.0f, 5000.0f, 0.0f, 50000.0f, 50000.0f, first_value});
+    return host_.Flag(host_.PostPair(code, p1, static_cast<std::uint16_t>(code + 1), std::move(part2)));
   }
 };
 

@@ -16,17 +16,8 @@ class Path : public ::testing::Test {
   Path() : card_(MakeCard(CardConfig{})), test_(*card_), host_(*card_) { card_->AttachInterrupt(nullptr); }
 
   std::uint16_t Feed(float distance, float vs, float ve) {
-    const int s = host_.CurrentSlot();
-    const int s2 = (s + 1) % 24;
-    host_.Reserve(s);
-    host_.Reserve(s2);
-    std::vector<std::uint16_t> p1 = {0, 0x6565};
-    for (float f : {vs, 4000.0f, ve, 40000.0f, 40000.0f, distance}) {
-      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
-    }
-    host_.Post(s, 0x1095, p1);
-    host_.Post(s2, 0x1096, {});
-    return host_.Flag(s);
+    const auto p1 = HostPort::MoveWords(0, 0x6565, {vs, 4000.0f, ve, 40000.0f, 40000.0f, distance});
+    return host_.Flag(host_.PostPair(0x1095, p1, 0x1096, {}));
   }
   std::uint16_t Post(std::uint16_t code, std::vector<std::uint16_t> words) {
     return host_.Flag(host_.PostNext(code, std::move(words)));

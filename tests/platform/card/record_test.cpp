@@ -19,21 +19,13 @@ class Records : public ::testing::Test {
   // A two-slot post at the DSP's current slot; answers the first slot's flag.
   std::uint16_t Pair(std::uint16_t code1, std::vector<std::uint16_t> p1, std::uint16_t code2,
                      std::vector<std::uint16_t> p2) {
-    const int s = host_.CurrentSlot();
-    const int s2 = (s + 1) % 24;
-    host_.Reserve(s);
-    host_.Reserve(s2);
-    host_.Post(s, code1, std::move(p1));
-    host_.Post(s2, code2, std::move(p2));
-    first_ = s;
-    return host_.Flag(s);
+    first_ = host_.PostPair(code1, std::move(p1), code2, std::move(p2));
+    return host_.Flag(first_);
   }
   std::uint16_t Record(std::uint16_t code, std::vector<std::uint16_t> words) { return Pair(0x1091, {}, code, words); }
   std::uint16_t Segment(int group, float distance) {
-    std::vector<std::uint16_t> p1 = {static_cast<std::uint16_t>(group), 0x6565};
-    for (float f : {0.0f, 4000.0f, 0.0f, 40000.0f, 40000.0f, distance}) {
-      for (std::uint16_t x : HostPort::FloatWords(f)) p1.push_back(x);
-    }
+    const auto target = static_cast<std::uint16_t>(group);
+    const auto p1 = HostPort::MoveWords(target, 0x6565, {0.0f, 4000.0f, 0.0f, 40000.0f, 40000.0f, distance});
     return Pair(0x1095, p1, 0x1096, {});
   }
   std::uint16_t Post(std::uint16_t code, std::vector<std::uint16_t> words) {

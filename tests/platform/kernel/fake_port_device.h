@@ -7,23 +7,17 @@
 // The line is asserted while pending and enabled.
 #pragma once
 
-#include <cstring>
 #include <mutex>
 
 #include "platform/kernel/hardware.h"
+#include "tests/platform/kernel/test_config_space.h"
 
 namespace ro730::kernel::testing {
 
 class FakePortDevice final : public PortDevice {
  public:
   void ReadConfigSpace(std::uint8_t out[256]) override {
-    std::memset(out, 0, 256);
-    out[0] = 0xFE;
-    out[1] = 0xFF;
-    out[2] = 0x30;
-    out[3] = 0x07;
-    out[0x3C] = 11;
-    out[0x3D] = 1;
+    FillTestConfigSpace(out);
   }
   std::uint32_t BarLength(int bar) const override { return bar == 0 ? 32 : bar == 1 ? 256 : 0; }
 

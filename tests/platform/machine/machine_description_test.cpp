@@ -7,17 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "tests/platform/os/test_folder.h"
+
 namespace ro730::machine {
 namespace {
 
 class MachineDescriptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("RO730_TEST_TMP");
-    folder_ = std::filesystem::path(base != nullptr ? base : "/tmp/ro730_machine_test") /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = os::testing::ScratchFolder();
   }
   std::string Write(const std::string& text) {
     std::string path = (folder_ / "machine.ini").string();

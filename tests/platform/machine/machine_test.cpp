@@ -19,6 +19,7 @@
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "tests/platform/os/test_driver.h"
+#include "tests/platform/os/test_folder.h"
 
 namespace ro730::machine {
 namespace {
@@ -30,11 +31,7 @@ using os::testing::kTestInterfaceClass;
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("RO730_TEST_TMP");
-    folder_ = std::filesystem::path(base != nullptr ? base : "/tmp/ro730_machine_test") /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = os::testing::ScratchFolder();
     unsetenv("RO730_MACHINE");
     InstallMachine();
     SetDriverModule("libro730_testdrv.so");

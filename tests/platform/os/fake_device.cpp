@@ -1,17 +1,10 @@
-#include <cstring>
-
+#include "tests/platform/kernel/test_config_space.h"
 #include "tests/platform/os/test_driver.h"
 
 namespace ro730::os::testing {
 
 void FakeDevice::ReadConfigSpace(std::uint8_t out[256]) {
-  std::memset(out, 0, 256);
-  out[0] = 0xFE;
-  out[1] = 0xFF;
-  out[2] = 0x30;
-  out[3] = 0x07;
-  out[0x3C] = 11;
-  out[0x3D] = 1;
+  kernel::testing::FillTestConfigSpace(out);
 }
 
 std::uint8_t FakeDevice::PortRead8(int bar, std::uint32_t offset) {

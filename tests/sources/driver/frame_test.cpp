@@ -18,6 +18,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/user_boundary.h"
 #include "ro730/request.h"
+#include "tests/platform/card/period_stepper.h"
 
 namespace ro730::driver {
 namespace {
@@ -43,7 +44,7 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     kernel::EndProcess(process_);
     if (kcard_ != nullptr) kernel::RemoveCard(kcard_);
-    if (listener_ != 0) clock_.RemoveListener(listener_);
+    stepper_.reset();
     kernel::ResetKernelForTests();
     EXPECT_EQ(kernel::LiveContiguousBuffers(), 0);
     EXPECT_EQ(kernel::LiveUserViews(), 0);
@@ -51,15 +52,11 @@ class FrameTest : public ::testing::Test {
   }
 
   void MakeSim(const card::CardConfig& config = {}) {
+    stepper_.reset();
     sim_ = card::MakeCard(config);
     test_ = std::make_unique<card::CardTestInterface>(*sim_);
     // The DSP runs one period per millisecond of virtual time, stepped on the thread that advances it.
-    listener_ = clock_.AddListener([this](kernel::Nanoseconds now) {
-      const kernel::Nanoseconds periods = (now - stepped_) / kPeriod;
-      if (periods <= 0) return;
-      stepped_ += periods * kPeriod;
-      test_->Step(static_cast<int>(periods));
-    });
+    stepper_ = std::make_unique<card::testing::PeriodStepper>(clock_, *test_);
   }
 
   NtStatus AddAndStart(const card::CardConfig& config = {}, const kernel::CardOptions& options = {}) {
@@ -99,9 +96,7 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<card::CardTestInterface> test_;
   kernel::Card* kcard_ = nullptr;
   kernel::ProcessId process_ = 0;
-  static constexpr kernel::Nanoseconds kPeriod = 1'000'000;
-  kernel::Nanoseconds stepped_ = 0;
-  int listener_ = 0;
+  std::unique_ptr<card::testing::PeriodStepper> stepper_;
 };
 
 TEST_F(FrameTest, StartPublishesTheCardInformation) {
@@ -556,7 +551,14 @@ TEST_F(FrameTest, InterruptsAreServedAndRecorded) {
     if (code != static_cast<std::int16_t>(0xF829)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(code, static_cast<std::int16_t>(0xF829));
-  EXPECT_EQ(sim_->PortRead16(0, 20) & 0x81, 0);  // both sources acknowledged
+  // The second source may be served by a later pass of the interrupt thread: wait (bounded) for both
+  // sources to be acknowledged.
+  std::uint16_t status = sim_->PortRead16(0, 20);
+  for (int i = 0; i < 2000 && (status & 0x81) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    status = sim_->PortRead16(0, 20);
+  }
+  EXPECT_EQ(status & 0x81, 0);  // both sources acknowledged
   kernel::CloseHandle(handle);
 }
 

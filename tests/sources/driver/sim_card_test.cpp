@@ -1,47 +1,16 @@
 // The card core against the simulated card, reached through its ports directly (no kernel in between).
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
-
-#include "platform/card/card_test_interface.h"
-#include "platform/card/pci_card.h"
-#include "platform/kernel/clock.h"
 #include "sources/driver/axis_checks.h"
 #include "sources/driver/reservation.h"
+#include "tests/sources/driver/support/sim_card_core.h"
 
 namespace ro730::driver {
 namespace {
 
-// The port seam straight onto a device model; sections are a mutex of their own.
-class DevicePorts final : public CardPorts {
- public:
-  explicit DevicePorts(kernel::PortDevice* device) : device_(device) {}
-  std::uint16_t Read16(int bar, std::uint32_t offset) override { return device_->PortRead16(bar, offset); }
-  std::uint8_t Read8(int bar, std::uint32_t offset) override { return device_->PortRead8(bar, offset); }
-  void Write16(int bar, std::uint32_t offset, std::uint16_t value) override { device_->PortWrite16(bar, offset, value); }
-  bool Synchronize(void (*section)(void*), void* context) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    section(context);
-    return true;
-  }
-
- private:
-  kernel::PortDevice* device_;
-  std::mutex mutex_;
-};
-
-class SimCardTest : public ::testing::Test {
+class SimCardTest : public ::testing::Test, protected testing::SimCardCore {
  protected:
-  SimCardTest() : sim(card::MakeCard(card::CardConfig{})), test(*sim), ports(sim.get()), core(&ports) {}
   void SetUp() override { RefreshGroupTable(core); }
-
-  kernel::VirtualClock clock;
-  kernel::ScopedClock scoped{clock};
-  std::unique_ptr<card::PciCard> sim;
-  card::CardTestInterface test;
-  DevicePorts ports;
-  CardContext core;
 };
 
 TEST_F(SimCardTest, PostedCommandIsDoneAtOnce) {

@@ -35,10 +35,8 @@ class CardSystemTest : public ::testing::Test {
     machine::InstallMachine();
     machine::SetCardFactory([this](const machine::CardDescription& description) {
       std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
+      // The machine's card already runs; its periods follow the virtual clock.
       card_ = std::dynamic_pointer_cast<card::PciCard>(device);
-      // The machine does not start the card's DSP: without its periods the alive word stands still and the
-      // driver's start refuses the card. Its periods follow the virtual clock.
-      if (card_ != nullptr) card_->StartRunner();
       return device;
     });
     std::uint16_t count = 0;

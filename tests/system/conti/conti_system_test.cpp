@@ -16,30 +16,16 @@
 #include "platform/card/card_test_interface.h"
 #include "platform/card/pci_card.h"
 #include "platform/machine/machine.h"
+#include "tests/platform/machine/support/fast_card.h"
 
 namespace ro730 {
 namespace {
-
-std::mutex g_card_lock;
-std::shared_ptr<card::PciCard> g_card;
-
-std::shared_ptr<kernel::PortDevice> MakeCard(const machine::CardDescription& description) {
-  card::CardConfig config;
-  config.switch_number = description.switch_number;
-  config.dsp_version = description.dsp_version;
-  config.time_scale = 4.0;
-  auto device = std::make_shared<card::PciCard>(config);
-  device->StartRunner();
-  std::lock_guard<std::mutex> lock(g_card_lock);
-  g_card = device;
-  return device;
-}
 
 using Clock = std::chrono::steady_clock;
 
 class ContiSystem : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { machine::SetCardFactory(MakeCard); }
+  static void SetUpTestSuite() { machine::SetCardFactory(machine::testing::FastCardFactory()); }
 
   void SetUp() override {
     ASSERT_TRUE(api.loaded()) << api.error();
@@ -47,10 +33,9 @@ class ContiSystem : public ::testing::Test {
     ASSERT_EQ(api.ro730_scan(&count, nullptr), SUCCESS_NO_ERROR);
     ASSERT_EQ(count, 1);
     ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
-    {
-      std::lock_guard<std::mutex> lock(g_card_lock);
-      test = std::make_unique<card::CardTestInterface>(*g_card);
-    }
+    const std::shared_ptr<card::PciCard> booted = machine::testing::LastFastCard();
+    ASSERT_NE(booted, nullptr) << "no card booted";
+    test = std::make_unique<card::CardTestInterface>(*booted);
     // Every axis starts at 0 with no group in continuous interpolation.
     ASSERT_TRUE(WaitIdle(0x3F));
     for (int a = 0; a < 6; ++a) origin[a] = Counter(a);
@@ -267,10 +252,11 @@ TEST_F(ContiSystem, GroupEventOfTheCardEndsAChain) {
   constexpr int kSegments = 300;
   ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x01, 0, 0), SUCCESS_NO_ERROR);
   for (int i = 0; i < kSegments; ++i) {
-    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 1000, 20000, 400000, 400000, 0, 100, 1), SUCCESS_NO_ERROR);
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 500, 1000, 400000, 400000, 0, 100, 1), SUCCESS_NO_ERROR);
   }
   // Started once: the driver posts the first segments and the feeder the rest, while the group runs. The
-  // card takes each pair slowly, so the host's queue still holds most of the chain when the event comes.
+  // card takes each pair slowly and the chain runs slowly (30 s of DSP time, over half a second of the
+  // test's), so the host's queue still holds most of the chain when the event comes, even on a busy machine.
   test->SetMailboxLatency(10'000'000);
   ASSERT_EQ(api.ro730_conti_interp_start(0, 0x01, 1000), SUCCESS_NO_ERROR);
   const auto end = Clock::now() + std::chrono::seconds(10);

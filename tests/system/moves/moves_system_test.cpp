@@ -43,7 +43,6 @@ Bench& TheBench() {
       std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
       auto sim = std::dynamic_pointer_cast<card::PciCard>(device);
       if (sim != nullptr && b->card == nullptr) {
-        sim->StartRunner();
         b->card = sim;
         b->test = std::make_unique<card::CardTestInterface>(*sim);
       }

@@ -16,14 +16,10 @@
 
 namespace ro730::op::testing {
 
-// Boots the described cards with their DSP running in real time (the machine's own card model leaves the
-// DSP stopped for now, so no card would start). Call it before anything enumerates the cards.
+// Boots the described cards with the machine's own card factory, whose cards run by themselves (their DSP
+// steps in real time). Call it before anything enumerates the cards.
 inline bool UseRunningCards() {
-  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
-    auto device = std::make_shared<card::PciCard>(machine::CardConfigFromDescription(description));
-    device->StartRunner();
-    return device;
-  });
+  machine::SetCardFactory(machine::MakeSimulatedCard);
   return true;
 }
 

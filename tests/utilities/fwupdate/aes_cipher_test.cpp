@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/utilities/fwupdate/scratch.h"
+
 namespace ro730::fwupdate {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::HexOf;
 
 Bytes Hex(const std::string& hex) {
   Bytes out;
@@ -18,16 +21,6 @@ Bytes Hex(const std::string& hex) {
     out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return out;
-}
-
-std::string ToHex(const std::uint8_t* p, std::size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
 }
 
 Bytes Random(std::mt19937& rng, std::size_t n) {
@@ -59,11 +52,11 @@ TEST(CAesCipher, Fips197ExampleVectorsBothWays) {
     CAesCipher enc;
     ASSERT_EQ(enc.Init(CAesCipher::kModeEcb, CAesCipher::kDirEncrypt, key.data(), c.keyCode, nullptr), 0);
     EXPECT_EQ(enc.BlockEncrypt(plain.data(), 128, out), 128) << c.name;
-    EXPECT_EQ(ToHex(out, 16), c.cipher) << c.name;
+    EXPECT_EQ(HexOf(out, 16), c.cipher) << c.name;
     CAesCipher dec;
     ASSERT_EQ(dec.Init(CAesCipher::kModeEcb, CAesCipher::kDirDecrypt, key.data(), c.keyCode, nullptr), 0);
     EXPECT_EQ(dec.BlockDecrypt(out, 128, out), 128) << c.name;
-    EXPECT_EQ(ToHex(out, 16), "00112233445566778899aabbccddeeff") << c.name;
+    EXPECT_EQ(HexOf(out, 16), "00112233445566778899aabbccddeeff") << c.name;
   }
 }
 

@@ -15,6 +15,7 @@ namespace ro730::fwupdate {
 namespace {
 
 using testing::Bytes;
+using testing::HexOf;
 using testing::Listing;
 using testing::ReadBytes;
 using testing::ScratchDir;
@@ -28,16 +29,6 @@ Bytes RandomBytes(std::size_t n, unsigned seed) {
   Bytes b(n);
   for (auto& x : b) x = static_cast<std::uint8_t>(rng());
   return b;
-}
-
-std::string HexOf(const std::uint8_t* p, std::size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
 }
 
 CFirmwareFile ImageCodec(const ContainerSettings& settings = {}) {
@@ -247,7 +238,7 @@ struct Damage {
 
 const Damage kDamages[] = {
     {"cut by one byte", 100, [](Bytes& c) { c.pop_back(); }, kFwCipherRefused, "whole number of cipher blocks"},
-    {"cut by a block", 100, [](Bytes& c) { c.resize(c.size() - 16); }, kFwCipherRefused, "pad bytes"},
+    {"cut by a block", 100, [](Bytes& c) { c.erase(c.end() - 16, c.end()); }, kFwCipherRefused, "pad bytes"},
     {"last block altered", 100, [](Bytes& c) { c.back() ^= 0x01; }, kFwCipherRefused, "pad bytes"},
     {"pad count 0", 100, [](Bytes& c) { c[19] = 0, c[20] = 0; }, kFwCipherRefused, "outside 1..16"},
     {"pad count 17", 100, [](Bytes& c) { c[19] = 1, c[20] = 7; }, kFwCipherRefused, "outside 1..16"},

@@ -13,15 +13,7 @@
 namespace ro730::fwupdate {
 namespace {
 
-std::string Hex(const Md5Digest& d) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (const std::uint8_t b : d) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
+std::string Hex(const Md5Digest& d) { return testing::HexOf(d.data(), d.size()); }
 
 Md5Digest OpenSslMd5(const std::vector<std::uint8_t>& data) {
   Md5Digest d{};

@@ -1,4 +1,5 @@
-// A fresh scratch folder per test under RO730_TEST_TMP, and small file helpers for the container tests.
+// A fresh scratch folder per test under RO730_TEST_TMP, and small byte and file helpers for the firmware
+// container and cipher tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,17 @@
 namespace ro730::fwupdate::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// `n` bytes from `p` as lower-case hexadecimal, two digits a byte.
+inline std::string HexOf(const std::uint8_t* p, std::size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
 
 inline std::filesystem::path ScratchDir() {
   const char* root = std::getenv("RO730_TEST_TMP");

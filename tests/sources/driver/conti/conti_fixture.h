@@ -19,24 +19,13 @@ namespace ro730::driver::testing {
 // float per axis in ascending axis order, direction words by axis, and the queue flag.
 inline std::array<std::uint16_t, 31> LineWords(std::uint16_t mask, float start, float drive, float accel,
                                                std::initializer_list<float> values, std::uint16_t queue) {
-  std::array<std::uint16_t, 31> p{};
-  auto put = [&](int k, float f) {
-    p[k] = Low(f);
-    p[k + 1] = High(f);
-  };
-  p[0] = mask;
-  p[1] = 0x6565;
-  put(2, start);
-  put(4, drive);
-  put(6, start);
-  put(8, accel);
-  put(10, accel);
+  std::array<std::uint16_t, 31> p = SpeedWords(mask, start, drive, accel);
   int k = 12;
   auto v = values.begin();
   for (int a = 0; a < 6; ++a) {
     p[24 + a] = 0xFF;
     if ((mask & (1u << a)) == 0 || v == values.end()) continue;
-    put(k, *v);
+    PutFloat(p, k, *v);
     p[24 + a] = *v >= 0 ? 1 : 0;
     k += 2;
     ++v;
@@ -49,22 +38,11 @@ inline std::array<std::uint16_t, 31> LineWords(std::uint16_t mask, float start, 
 inline std::array<std::uint16_t, 31> ArcWords(std::uint16_t mask, float start, float drive, float accel,
                                               std::pair<float, float> centre, std::pair<float, float> end,
                                               std::uint16_t direction, std::uint16_t queue) {
-  std::array<std::uint16_t, 31> p{};
-  auto put = [&](int k, float f) {
-    p[k] = Low(f);
-    p[k + 1] = High(f);
-  };
-  p[0] = mask;
-  p[1] = 0x6565;
-  put(2, start);
-  put(4, drive);
-  put(6, start);
-  put(8, accel);
-  put(10, accel);
-  put(12, centre.first);
-  put(14, centre.second);
-  put(18, end.first);
-  put(20, end.second);
+  std::array<std::uint16_t, 31> p = SpeedWords(mask, start, drive, accel);
+  PutFloat(p, 12, centre.first);
+  PutFloat(p, 14, centre.second);
+  PutFloat(p, 18, end.first);
+  PutFloat(p, 20, end.second);
   p[24] = direction;
   p[28] = queue;
   return p;

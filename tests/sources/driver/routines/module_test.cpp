@@ -13,6 +13,7 @@
 #include "platform/kernel/pnp.h"
 #include "platform/kernel/user_boundary.h"
 #include "ro730/request.h"
+#include "tests/platform/card/period_stepper.h"
 
 namespace ro730::driver {
 namespace {
@@ -28,12 +29,8 @@ class ModuleRoutineTest : public ::testing::Test {
     process_ = kernel::BeginProcess();
     sim_ = card::MakeCard(card::CardConfig{});
     test_ = std::make_unique<card::CardTestInterface>(*sim_);
-    listener_ = clock_.AddListener([this](kernel::Nanoseconds now) {
-      const kernel::Nanoseconds periods = (now - stepped_) / kPeriod;
-      if (periods <= 0) return;
-      stepped_ += periods * kPeriod;
-      test_->Step(static_cast<int>(periods));
-    });
+    // The DSP runs one period per millisecond of virtual time, stepped on the thread that advances it.
+    stepper_ = std::make_unique<card::testing::PeriodStepper>(clock_, *test_);
     kernel::NtStatus status = kernel::kStatusUnsuccessful;
     kcard_ = kernel::AddCard(kDriver, sim_.get(), kernel::CardOptions{}, &status);
     ASSERT_NE(kcard_, nullptr);
@@ -51,7 +48,7 @@ class ModuleRoutineTest : public ::testing::Test {
     if (handle_ != kernel::kInvalidHandleId) kernel::CloseHandle(handle_);
     kernel::EndProcess(process_);
     if (kcard_ != nullptr) kernel::RemoveCard(kcard_);
-    if (listener_ != 0) clock_.RemoveListener(listener_);
+    stepper_.reset();
     kernel::ResetKernelForTests();
     EXPECT_TRUE(kernel::TakeKernelFaults().empty());
   }
@@ -84,9 +81,7 @@ class ModuleRoutineTest : public ::testing::Test {
   kernel::Card* kcard_ = nullptr;
   kernel::ProcessId process_ = 0;
   kernel::HandleId handle_ = kernel::kInvalidHandleId;
-  static constexpr kernel::Nanoseconds kPeriod = 1'000'000;
-  kernel::Nanoseconds stepped_ = 0;
-  int listener_ = 0;
+  std::unique_ptr<card::testing::PeriodStepper> stepper_;
 };
 
 TEST_F(ModuleRoutineTest, ConfigurationGetterAndMoveRequestsReachTheirRoutines) {

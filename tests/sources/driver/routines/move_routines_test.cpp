@@ -14,23 +14,11 @@ namespace {
 
 using Words = std::array<std::uint16_t, 31>;
 
-void PutFloat(Words& w, int k, float f) {
-  w[k] = Low(f);
-  w[k + 1] = High(f);
-}
-
 // A move request: mask, profile 0x6565, start, maximum, end, acceleration, deceleration, then the values
 // (params[12..] for the lowest axis and onward), directions for the line family, and the queue flag.
 Words MoveWords(std::uint16_t mask, float start, float maximum, const std::vector<float>& values,
                 std::uint16_t flag_index = 30, std::uint16_t flag = 0) {
-  Words w{};
-  w[0] = mask;
-  w[1] = 0x6565;
-  PutFloat(w, 2, start);
-  PutFloat(w, 4, maximum);
-  PutFloat(w, 6, start);
-  PutFloat(w, 8, 100000.0f);
-  PutFloat(w, 10, 100000.0f);
+  Words w = SpeedWords(mask, start, maximum, 100000.0f);
   for (std::size_t i = 0; i < values.size(); ++i) PutFloat(w, 12 + 2 * static_cast<int>(i), values[i]);
   if (flag_index == 30) {
     for (int a = 0; a < 6; ++a) w[24 + a] = (mask & (1u << a)) ? 1 : 0xFF;

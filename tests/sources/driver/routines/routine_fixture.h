@@ -1,6 +1,6 @@
-// A card core over the simulated card's ports, with requests run through the real dispatcher: the fixture of
-// the routine tests. The DSP serves the mailbox inside the sealing port write, so a posted command is done
-// when the request returns; its code and words stay in the slot for the test to read.
+// A card core over the simulated card's ports (SimCardCore), with requests run through the real dispatcher:
+// the fixture of the routine tests. A posted command is done when the request returns; its code and words
+// stay in the slot for the test to read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,36 +9,14 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
 #include <vector>
 
-#include "platform/card/card_test_interface.h"
-#include "platform/card/pci_card.h"
-#include "platform/kernel/clock.h"
 #include "sources/driver/axis_checks.h"
 #include "sources/driver/dispatch_table.h"
 #include "sources/driver/dsp_commands.h"
+#include "tests/sources/driver/support/sim_card_core.h"
 
 namespace ro730::driver::testing {
-
-// The port seam straight onto the device model; sections are a mutex of their own.
-class DevicePorts final : public CardPorts {
- public:
-  explicit DevicePorts(kernel::PortDevice* device) : device_(device) {}
-  std::uint16_t Read16(int bar, std::uint32_t offset) override { return device_->PortRead16(bar, offset); }
-  std::uint8_t Read8(int bar, std::uint32_t offset) override { return device_->PortRead8(bar, offset); }
-  void Write16(int bar, std::uint32_t offset, std::uint16_t value) override { device_->PortWrite16(bar, offset, value); }
-  bool Synchronize(void (*section)(void*), void* context) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    section(context);
-    return true;
-  }
-
- private:
-  kernel::PortDevice* device_;
-  std::mutex mutex_;
-};
 
 // What a request answered: the block after the dispatcher ran, and the block as it was sent (0xAB bytes
 // where no word was given).
@@ -80,10 +58,28 @@ inline Reply SendTo(CardContext& card, std::uint16_t function, const std::vector
 inline std::uint16_t Low(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f)); }
 inline std::uint16_t High(float f) { return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(f) >> 16); }
 
-class RoutineTest : public ::testing::Test {
- protected:
-  RoutineTest() : sim(card::MakeCard(card::CardConfig{})), test(*sim), ports(sim.get()), core(&ports) {}
+// A float into words k and k + 1 of `p`, low half first.
+inline void PutFloat(std::array<std::uint16_t, 31>& p, int k, float f) {
+  p[k] = Low(f);
+  p[k + 1] = High(f);
+}
 
+// The words every interpolated move starts with: mask, T-curve, start, driving and end (= start) speed, and
+// the acceleration as both acceleration and deceleration.
+inline std::array<std::uint16_t, 31> SpeedWords(std::uint16_t mask, float start, float drive, float accel) {
+  std::array<std::uint16_t, 31> p{};
+  p[0] = mask;
+  p[1] = 0x6565;
+  PutFloat(p, 2, start);
+  PutFloat(p, 4, drive);
+  PutFloat(p, 6, start);
+  PutFloat(p, 8, accel);
+  PutFloat(p, 10, accel);
+  return p;
+}
+
+class RoutineTest : public ::testing::Test, protected SimCardCore {
+ protected:
   void SetUp() override {
     RefreshGroupTable(core);
     RefreshAxisIoStatus(core, 0x3F);
@@ -132,13 +128,6 @@ class RoutineTest : public ::testing::Test {
     RefreshGroupTable(core);
     ASSERT_EQ(core.groups[std::countr_zero(mask)].members, mask);
   }
-
-  kernel::VirtualClock clock;
-  kernel::ScopedClock scoped{clock};
-  std::unique_ptr<card::PciCard> sim;
-  card::CardTestInterface test;
-  DevicePorts ports;
-  CardContext core;
 };
 
 }  // namespace ro730::driver::testing

@@ -184,8 +184,9 @@ void CProfileDlg::OnSampleTimer() {
           const long long steps = static_cast<long long>(Seconds(now - speed_mark_) * 2000.0);
           const double interval = static_cast<double>(steps) * 0.0005;
           speed_mark_ = now;
-          // 64-bit difference: the counts may wrap between two samples.
-          const long long delta = static_cast<long long>(enc) - static_cast<long long>(last_count_);
+          // The counter may wrap between two samples: the difference is taken modulo 2^32.
+          const auto delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(enc) -
+                                                       static_cast<std::uint32_t>(last_count_));
           last_count_ = enc;
           if (steps > 0) plot->PlotXY(t_, std::trunc(static_cast<double>(delta) / interval), 3);
         }

@@ -9,7 +9,9 @@
 //
 // Contract:
 // - A sample whose library call took 50 us or longer (SampleLimit) is dropped, so every kept point carries
-//   a time stamp close to its reading. A call that fails gives no point either.
+//   a time stamp close to its reading. A call that fails gives no point either. The encoder speed is the
+//   count difference (modulo 2^32, so a counter wrap does not jump) over the time between two kept
+//   encoder readings, in whole 0.5 ms steps; an interval under one step gives no point.
 // - The first tick after showing or Clear only takes the start time and the first encoder count.
 // - The elements are built and the timer started on the first show only; later show notifications (the
 //   owner restored, say) change nothing, and Pause stays in force.

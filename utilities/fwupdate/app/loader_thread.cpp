@@ -28,7 +28,7 @@ std::int16_t SendImagePieces(const Imports& api, const LoaderJob& job, const std
     const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(left, 5));
     if (last) DelayMs(kPieceDelayMs);
     const std::int16_t r = api.ro730_buffer_continue(job.card, kLoaderBuffer, type, n, last ? 1 : 0, &job.words[i], kind);
-    if (r == ERROR_DPRAM_MAILBOX_FULL && retries < kMaxMailboxRetries) {
+    if (r == ERROR_DPRAM_MAILBOX_FULL && retries < job.max_mailbox_retries) {
       ++retries;
       DelayMs(kPieceDelayMs);
       continue;

@@ -8,7 +8,7 @@
 //   i * 100 / count for the i words sent; after the last it gets 100.
 // - ERROR_RTC_TIMEOUT means the piece was posted and the card has not taken it yet: it counts as sent and is
 //   never sent again. ERROR_DPRAM_MAILBOX_FULL means it was not posted: the same piece goes again after the
-//   pause, at most kMaxMailboxRetries times, then the run fails with that code.
+//   pause, at most the job's max_mailbox_retries times in a row, then the run fails with that code.
 // - Any other non-zero result ends the run with that code. `stop` set ends it with ERROR_GENERIC_FAILURE
 //   before the next piece.
 // - LoaderThread runs SendImagePieces once per Start; `done` gets the result on the loader's thread. The
@@ -34,6 +34,7 @@ struct LoaderJob {
   std::uint8_t card = 255;
   ImageType type = ImageType::kDsp;
   std::vector<std::uint32_t> words;
+  int max_mailbox_retries = kMaxMailboxRetries;
 };
 
 // The data kind of ro730_buffer_continue for an image type: 1 for a DSP image, 2 for an FPGA image.

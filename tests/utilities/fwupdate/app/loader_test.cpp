@@ -73,8 +73,8 @@ class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override { Fake().Clear(); }
 
-  std::int16_t Send(const std::vector<std::uint32_t>& words, ImageType type = ImageType::kDsp) {
-    LoaderJob job{0, type, words};
+  std::int16_t Send(const std::vector<std::uint32_t>& words, ImageType type = ImageType::kDsp, int retries = 20) {
+    LoaderJob job{0, type, words, retries};
     std::atomic<bool> stop{false};
     return SendImagePieces(api_, job, stop, [this](int p) { progress_.push_back(p); });
   }
@@ -137,9 +137,10 @@ TEST_F(LoaderTest, APieceRefusedByAFullMailboxIsSentAgain) {
 }
 
 TEST_F(LoaderTest, AMailboxThatStaysFullEndsTheRun) {
-  Fake().continue_answers.assign(kMaxMailboxRetries + 1, ERROR_DPRAM_MAILBOX_FULL);
+  Fake().continue_answers.assign(21, ERROR_DPRAM_MAILBOX_FULL);
   EXPECT_EQ(Send(CountingWords(3)), ERROR_DPRAM_MAILBOX_FULL);
   EXPECT_TRUE(Fake().Posted().empty());
+  EXPECT_EQ(Fake().continue_answers.size(), 0u) << "one try and twenty retries";
 }
 
 TEST_F(LoaderTest, AnotherFailureEndsTheRunWithItsCode) {

@@ -25,6 +25,7 @@ struct FakeCardState {
   std::mutex lock;
   std::uint16_t card_count = 1;
   std::uint8_t card_number = 0;
+  std::vector<std::uint8_t> cards;  // when set: the scanned cards in scan order, each with versions of its own
   std::uint16_t dsp_version = 0x1130;
   std::uint16_t fpga_version = 0x0210;
   std::deque<std::int16_t> continue_answers;  // answers of the next calls; empty: success
@@ -47,6 +48,7 @@ struct FakeCardState {
     start_answer = 0;
     reset_answer = 0;
     card_count = 1;
+    cards.clear();
   }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(lock);
@@ -69,11 +71,26 @@ inline void Note(const std::string& call) {
 }
 
 inline std::int16_t FakeScan(std::uint16_t* count, std::uint8_t* present) {
+  if (!Fake().cards.empty()) {
+    *count = static_cast<std::uint16_t>(Fake().cards.size());
+    for (std::uint8_t card : Fake().cards) {
+      if (present != nullptr) present[card] = 1;
+    }
+    return 0;
+  }
   *count = Fake().card_count;
   if (present != nullptr && Fake().card_count > 0) present[Fake().card_number] = 1;
   return 0;
 }
 inline std::int16_t FakeCardInfo(std::uint16_t index, std::uint8_t* card, std::uint16_t* pcb, std::uint16_t* pld) {
+  if (!Fake().cards.empty()) {
+    if (index >= Fake().cards.size()) return ERROR_INVALID_SCANNED_INDEX;
+    const std::uint8_t number = Fake().cards[index];
+    if (card) *card = number;
+    if (pcb) *pcb = static_cast<std::uint16_t>(0x0100 + number);
+    if (pld) *pld = static_cast<std::uint16_t>(0x0200 + number);
+    return 0;
+  }
   if (index >= Fake().card_count) return ERROR_INVALID_CARD_ID;
   if (card) *card = Fake().card_number;
   if (pcb) *pcb = 0x0102;
@@ -81,12 +98,12 @@ inline std::int16_t FakeCardInfo(std::uint16_t index, std::uint8_t* card, std::u
   return 0;
 }
 inline std::int16_t FakeOpen(std::uint8_t) { return 0; }
-inline std::int16_t FakeDspVersion(std::uint8_t, std::uint16_t* v) {
-  *v = Fake().dsp_version;
+inline std::int16_t FakeDspVersion(std::uint8_t card, std::uint16_t* v) {
+  *v = static_cast<std::uint16_t>(Fake().dsp_version + (Fake().cards.empty() ? 0 : card));
   return 0;
 }
-inline std::int16_t FakeFpgaVersion(std::uint8_t, std::uint16_t* v) {
-  *v = Fake().fpga_version;
+inline std::int16_t FakeFpgaVersion(std::uint8_t card, std::uint16_t* v) {
+  *v = static_cast<std::uint16_t>(Fake().fpga_version + (Fake().cards.empty() ? 0 : card));
   return 0;
 }
 inline std::int16_t FakeReset(std::uint8_t) {

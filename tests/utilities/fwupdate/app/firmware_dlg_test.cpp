@@ -70,6 +70,34 @@ TEST_F(FirmwareDlgTest, OpensWithTheCardsVersionsAndItsTexts) {
   Fake().card_number = 0;
 }
 
+TEST_F(FirmwareDlgTest, EveryEntryShowsTheVersionsOfItsOwnCard) {
+  Fake().cards = {2, 10};  // the sorted list reads "10", "2": not the scan order
+  Open();
+  auto* list = dialog_->Item<ui::ComboBox>(kIdcCardList);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetLBText(list->GetCurSel()), "2") << "the first scanned card is selected";
+  EXPECT_EQ(dialog_->CardInUse(), 2);
+  EXPECT_EQ(Text(kIdcPcbVersion), " 1.2");
+  EXPECT_EQ(Text(kIdcDspVersion), " 0x1132") << "the selected card's, not the last opened one's";
+  struct Row {
+    const char* entry;
+    int card;
+    const char* pcb;
+    const char* pld;
+    const char* dsp;
+    const char* fpga;
+  };
+  for (const Row& row : {Row{"10", 10, " 1.10", " 2.10", " 0x113a", " 0x21a"},
+                         Row{"2", 2, " 1.2", " 2.2", " 0x1132", " 0x212"}}) {
+    list->setCurrentIndex(list->FindStringExact(row.entry));  // as the user picks it
+    EXPECT_EQ(dialog_->CardInUse(), row.card) << row.entry;
+    EXPECT_EQ(Text(kIdcPcbVersion), row.pcb) << row.entry;
+    EXPECT_EQ(Text(kIdcPldVersion), row.pld) << row.entry;
+    EXPECT_EQ(Text(kIdcDspVersion), row.dsp) << row.entry;
+    EXPECT_EQ(Text(kIdcFirmwareVersion), row.fpga) << row.entry;
+  }
+}
+
 TEST_F(FirmwareDlgTest, WithoutACardTheDialogSaysSoAndLoadsNothing) {
   Fake().card_count = 0;
   Open();

@@ -58,8 +58,14 @@ Dialog::Dialog(DialogTemplate dialog_template, QWidget* parent)
 }
 
 Dialog::~Dialog() {
+  // The page that bound the handlers is gone already, so from here on nothing is dispatched. The controls
+  // are taken down now, while the handler map still exists: QWidget's own destructor would do it only after
+  // this class's members are destroyed, and a control still notifies on the way (the focused one loses the
+  // focus when the window closes).
+  destroyed_ = true;
   StopTimers();
   if (filter_installed_ && qApp) qApp->removeEventFilter(this);
+  while (!children().isEmpty()) delete children().constFirst();
 }
 
 Dialog* Dialog::Owning(QWidget* widget) {

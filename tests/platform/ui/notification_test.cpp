@@ -217,5 +217,21 @@ TEST_F(NotificationTest, OwnerDrawnControlPaintsAndNotifiesItsDialog) {
   EXPECT_FALSE(dialog_->SubclassControl(4242, new Swatch));
 }
 
+// The window of a dialog that goes away while an owner-drawn control holds the focus closes first, and the
+// control loses the focus on the way; that notice must reach no handler, since the page that bound it and its
+// handler map are gone by then.
+TEST_F(NotificationTest, AControlLosingTheFocusAsItsDialogGoesReachesNoHandler) {
+  auto* swatch = new Swatch;
+  ASSERT_TRUE(dialog_->SubclassControl(kOwner, swatch));
+  int late = 0;
+  dialog_->Bind(kOwner, Notify::kKillFocus, [&late] { ++late; });
+  dialog_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  swatch->setFocus();
+  ASSERT_TRUE(swatch->HasFocusNow());
+  dialog_.reset();
+  EXPECT_EQ(late, 0);
+}
+
 }  // namespace
 }  // namespace ro730::ui

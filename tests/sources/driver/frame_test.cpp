@@ -556,7 +556,14 @@ TEST_F(FrameTest, InterruptsAreServedAndRecorded) {
     if (code != static_cast<std::int16_t>(0xF829)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(code, static_cast<std::int16_t>(0xF829));
-  EXPECT_EQ(sim_->PortRead16(0, 20) & 0x81, 0);  // both sources acknowledged
+  // The second source may be served by a later pass of the interrupt thread: wait (bounded) for both
+  // sources to be acknowledged.
+  std::uint16_t status = sim_->PortRead16(0, 20);
+  for (int i = 0; i < 2000 && (status & 0x81) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    status = sim_->PortRead16(0, 20);
+  }
+  EXPECT_EQ(status & 0x81, 0);  // both sources acknowledged
   kernel::CloseHandle(handle);
 }
 

@@ -247,7 +247,7 @@ struct Damage {
 
 const Damage kDamages[] = {
     {"cut by one byte", 100, [](Bytes& c) { c.pop_back(); }, kFwCipherRefused, "whole number of cipher blocks"},
-    {"cut by a block", 100, [](Bytes& c) { c.resize(c.size() - 16); }, kFwCipherRefused, "pad bytes"},
+    {"cut by a block", 100, [](Bytes& c) { c.erase(c.end() - 16, c.end()); }, kFwCipherRefused, "pad bytes"},
     {"last block altered", 100, [](Bytes& c) { c.back() ^= 0x01; }, kFwCipherRefused, "pad bytes"},
     {"pad count 0", 100, [](Bytes& c) { c[19] = 0, c[20] = 0; }, kFwCipherRefused, "outside 1..16"},
     {"pad count 17", 100, [](Bytes& c) { c[19] = 1, c[20] = 7; }, kFwCipherRefused, "outside 1..16"},

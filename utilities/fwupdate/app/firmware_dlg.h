@@ -64,7 +64,7 @@ class FirmwareDlg : public ui::Dialog {
   const std::vector<std::uint32_t>& LoadedWords() const { return words_; }
   bool BufferInitialised() const { return buffer_initialised_; }
   bool LoaderRunning() const { return loader_.Running(); }
-  // True from Flash until the buffer was released or the run failed to start.
+  // True from Flash until the buffer is released (a failed start keeps it until the dialog closes).
   bool RunInProgress() const { return buffer_initialised_; }
 
  protected:

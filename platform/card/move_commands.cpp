@@ -384,7 +384,8 @@ int MoveCommands::HelixMove(Dsp& d, Command& c) {
   ProfileRequest r;
   if (int rc = CurvedChecks(d, c, 3, &axes, &r)) return rc == kQueued ? result::kOk : rc;
   const bool absolute = c.code == 0x1093;
-  const double v0 = c.F(12), v1 = c.QF(0), v2 = c.QF(2), v5 = c.QF(10), v6 = c.QF(12);
+  // The second half holds v1..v7 in P0-P1 .. P12-P13: v5 (direction) at P8-P9, v6 (angle) at P10-P11.
+  const double v0 = c.F(12), v1 = c.QF(0), v2 = c.QF(2), v5 = c.QF(8), v6 = c.QF(10);
   for (double v : {v0, v1, v2, v5, v6}) {
     if (!std::isfinite(v)) return result::kDimension;
   }

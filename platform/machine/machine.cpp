@@ -101,6 +101,13 @@ void SetDriverModule(const std::string& file_name) {
   s.driver_module = file_name;
 }
 
+std::shared_ptr<kernel::PortDevice> BootedCardDevice(int index) {
+  State& s = Get();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (index < 0 || index >= static_cast<int>(s.cards.size())) return nullptr;
+  return s.cards[static_cast<std::size_t>(index)].device;
+}
+
 BootReport LastBootReport() {
   State& s = Get();
   std::lock_guard<std::mutex> lock(s.mutex);

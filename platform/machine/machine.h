@@ -42,6 +42,10 @@ struct BootReport {
 
 BootReport LastBootReport();
 
+// The device model of the `index`-th card the last boot put on the bus (in description order), or null.
+// Tests use it to reach a simulated card's test interface; programs never need it.
+std::shared_ptr<kernel::PortDevice> BootedCardDevice(int index);
+
 void InstallMachine();
 // What the hooks run (also callable directly; a second Boot without ShutDown does nothing).
 void Boot();

@@ -23,7 +23,7 @@
 #include "platform/card/dpram.h"
 #include "platform/card/dsp.h"
 #include "platform/card/pci_card.h"
-#include "platform/machine/card_models.h"
+#include "tests/platform/machine/support/booted_card.h"
 #include "platform/machine/machine.h"
 #include "platform/os/message_box.h"
 #include "platform/ui/message_service.h"
@@ -40,13 +40,8 @@ using ::testing::IsEmpty;
 
 std::shared_ptr<card::PciCard> g_card;
 
-// Keeps the card the machine boots, so that the test can ask it what it was told.
+// The default machine; the test asks its card what it was told.
 const bool kMachine = [] {
-  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
-    std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
-    g_card = std::dynamic_pointer_cast<card::PciCard>(device);
-    return device;
-  });
   unsetenv("RO730_MACHINE");
   return true;
 }();
@@ -63,6 +58,7 @@ class AxisPageTest : public testing::ScratchTest {
     ASSERT_TRUE(kMachine);
     const std::string problem = testing::StackProblem();
     ASSERT_TRUE(problem.empty()) << problem;
+    g_card = machine::testing::BootedSimulatedCard();
     ASSERT_NE(g_card, nullptr);
     ASSERT_EQ(api_.ro730_scan(&count_, present_), SUCCESS_NO_ERROR);
     ASSERT_EQ(count_, 1);

@@ -20,11 +20,12 @@
 #include "operator/program_pages.h"
 #include "platform/card/card_test_interface.h"
 #include "platform/card/pci_card.h"
-#include "platform/machine/card_models.h"
+#include "tests/platform/machine/support/booted_card.h"
 #include "platform/machine/machine.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/screenshot.h"
 #include "tests/operator/gui/gui_app.h"
+#include "tests/operator/gui/page_driver.h"
 
 namespace ro730::op {
 namespace {
@@ -35,11 +36,6 @@ std::shared_ptr<card::PciCard> g_card;
 
 // The default machine: one card, switch 0, input modules 8 and 9, output modules 0 and 1.
 const bool kMachine = [] {
-  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
-    std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
-    g_card = std::dynamic_pointer_cast<card::PciCard>(device);
-    return device;
-  });
   const char* base = std::getenv("RO730_TEST_TMP");
   const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder / "windows");
@@ -48,25 +44,8 @@ const bool kMachine = [] {
   return true;
 }();
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// Runs `page` modally and calls `drive` once it is up; a watchdog ends a stuck page with -99.
-int RunPage(D& page, const std::function<void()>& drive) {
-  QTimer::singleShot(0, &page, [&page, drive] {
-    drive();
-    if (page.isVisible()) page.EndDialog(ui::kIdCancel);
-  });
-  QTimer::singleShot(30000, &page, [&page] { page.EndDialog(-99); });
-  return page.DoModal();
-}
+using testing::RunPage;
+using testing::WaitUntil;
 
 QStringList TreeTexts(D& page) {
   auto* tree = page.Item<ui::TreeControl>(D::kIdcTree);
@@ -101,6 +80,7 @@ class DivodOnCardTest : public ::testing::Test {
     std::uint16_t count = 0;
     ASSERT_EQ(api_.ro730_scan(&count, present_), SUCCESS_NO_ERROR);
     ASSERT_EQ(count, 1);
+    g_card = machine::testing::BootedSimulatedCard();
     ASSERT_NE(g_card, nullptr);
     ASSERT_EQ(api_.ro730_open(0), SUCCESS_NO_ERROR);
     main_ = std::make_unique<CMainDlg>(api_, count, present_, pages_);

@@ -339,7 +339,8 @@ TEST_F(Curves, FullCircleClockwiseReturnsToItsStart) {
 TEST_F(Curves, HelixTurnsAndRisesTogether) {
   ASSERT_EQ(Post(0x1031, {0, 3, 0, 1, 2}), 0);
   // Centre (500, 500), third axis +300, counter-clockwise through 90 degrees.
-  std::vector<std::uint16_t> p2 = Floats({500.0f, 300.0f, 0.0f, 0.0f, 0.0f, 1.0f, 90.0f});
+  // The second half: v1..v7 with v5 the direction and v6 the angle.
+  std::vector<std::uint16_t> p2 = Floats({500.0f, 300.0f, 0.0f, 0.0f, 1.0f, 90.0f, 0.0f});
   EXPECT_EQ(PostCurve(0x1097, 0, 500.0f, p2), 0);
   EXPECT_EQ(MotionWord(0), 3);
   test_.Step(100);

@@ -186,6 +186,15 @@ TEST_F(ContiSystem, HelixTurnsInThePlaneAndRisesAlongTheThirdAxis) {
   EXPECT_NEAR(Moved(0), 0, 1.0);
   EXPECT_NEAR(Moved(1), 0, 1.0);
   EXPECT_NEAR(Moved(2), 800, 1.0);
+  // A quarter turn clockwise about the same centre ends a radius away on the second axis: the plane turns.
+  helix.values[5] = -1.0f;
+  helix.values[6] = 90;
+  helix.values[2] = -200;
+  ASSERT_EQ(api.ro730_t_helical_move(0, kX, kY, kZ, 100, 20000, 200000, helix, 0), SUCCESS_NO_ERROR);
+  ASSERT_TRUE(WaitIdle(0x07));
+  EXPECT_NEAR(Moved(0), 500, 1.0);
+  EXPECT_NEAR(Moved(1), 500, 1.0);
+  EXPECT_NEAR(Moved(2), 600, 1.0);
   helix.mode = 1;
   EXPECT_EQ(api.ro730_t_helical_move(0, kX, kY, kZ, 100, 20000, 200000, helix, 0), ERROR_INVALID_HELICAL_MODE);
 }

@@ -13,7 +13,7 @@
 #include "platform/card/card_test_interface.h"
 #include "platform/card/dsp.h"
 #include "platform/card/pci_card.h"
-#include "platform/machine/card_models.h"
+#include "tests/platform/machine/support/booted_card.h"
 #include "platform/machine/machine.h"
 #include "platform/os/message_box.h"
 
@@ -22,13 +22,8 @@ namespace {
 
 std::shared_ptr<card::PciCard> g_card;
 
-// Keeps the card the machine boots, so the test can read its state through the card's test interface.
+// The default machine; the test reads its card's state through the card's test interface.
 const bool kMachine = [] {
-  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
-    std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
-    g_card = std::dynamic_pointer_cast<card::PciCard>(device);
-    return device;
-  });
   const char* base = std::getenv("RO730_TEST_TMP");
   const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder / "windows");
@@ -49,6 +44,7 @@ class StoreOnCardSystemTest : public ::testing::Test {
     ASSERT_TRUE(kMachine);
     const std::string problem = testing::StackProblem();
     ASSERT_TRUE(problem.empty()) << problem;
+    g_card = machine::testing::BootedSimulatedCard();
     ASSERT_NE(g_card, nullptr);
     ASSERT_EQ(api_.ro730_scan(&count_, present_), SUCCESS_NO_ERROR);
     ASSERT_EQ(count_, 1);

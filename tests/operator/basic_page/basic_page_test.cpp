@@ -26,6 +26,7 @@
 #include "platform/machine/machine.h"
 #include "platform/ui/message_service.h"
 #include "platform/ui/screenshot.h"
+#include "tests/platform/machine/support/booted_card.h"
 #include "tests/operator/gui/gui_app.h"
 
 namespace ro730::op {
@@ -33,13 +34,8 @@ namespace {
 
 std::shared_ptr<card::PciCard> g_card;
 
-// The default machine (one card, switch 0, six axes), keeping the card for its test interface.
+// The default machine (one card, switch 0, six axes); the card is reached through its test interface.
 const bool kMachine = [] {
-  machine::SetCardFactory([](const machine::CardDescription& description) -> std::shared_ptr<kernel::PortDevice> {
-    std::shared_ptr<kernel::PortDevice> device = machine::MakeSimulatedCard(description);
-    if (g_card == nullptr) g_card = std::dynamic_pointer_cast<card::PciCard>(device);
-    return device;
-  });
   const char* base = std::getenv("RO730_TEST_TMP");
   const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
   std::filesystem::create_directories(folder / "windows");
@@ -61,6 +57,7 @@ class BasicPageTest : public ::testing::Test {
     std::uint16_t count = 0;
     ASSERT_EQ(api.ro730_scan(&count, present_), SUCCESS_NO_ERROR);
     ASSERT_EQ(count, 1);
+    if (g_card == nullptr) g_card = machine::testing::BootedSimulatedCard();
     ASSERT_NE(g_card, nullptr);
     ASSERT_EQ(api.ro730_open(0), SUCCESS_NO_ERROR);
     main_ = std::make_unique<CMainDlg>(api, 1, present_, pages_);

@@ -473,11 +473,6 @@ void CAxisConfigDlg::OnDestroy() {
   if (SettingsStore* store = Store()) store->SetAxisConfig(active_card_, active_axis_, record_);
 }
 
-void CAxisConfigDlg::done(int result) {
-  OnDestroy();
-  ui::Dialog::done(result);
-}
-
 int RunAxisConfigPage(MotionApi& api, PageContext& context) {
   CAxisConfigDlg page(api, context.card, context.axis);
   const int result = page.DoModal();

@@ -77,7 +77,6 @@ class CAxisConfigDlg : public ui::Dialog {
  protected:
   bool OnInitDialog() override;
   void OnDestroy() override;
-  void done(int result) override;
 
  private:
   SettingsStore* Store() const;

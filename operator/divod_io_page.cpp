@@ -326,11 +326,6 @@ void CDivodIoDlg::ClosePage() {
 
 void CDivodIoDlg::OnDestroy() { ClosePage(); }
 
-void CDivodIoDlg::done(int result) {
-  ClosePage();
-  Dialog::done(result);
-}
-
 int RunDivodIoPage(MotionApi& api, PageContext& context) {
   CDivodIoDlg page(api, context.card, context.inputModule, context.outputGroup);
   const int result = page.DoModal();

@@ -55,7 +55,6 @@ class CDivodIoDlg : public ui::Dialog {
   bool OnInitDialog() override;
   void OnTimer(int id) override;
   void OnDestroy() override;
-  void done(int result) override;
 
  private:
   void BuildModuleTree();

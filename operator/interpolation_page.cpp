@@ -733,11 +733,6 @@ void CInterpolationMoveDlg::ClosePage() {
 
 void CInterpolationMoveDlg::OnDestroy() { ClosePage(); }
 
-void CInterpolationMoveDlg::done(int result) {
-  ClosePage();
-  Dialog::done(result);
-}
-
 int RunInterpolationPage(MotionApi& api, PageContext& context) {
   CInterpolationMoveDlg page(api, context.card);
   const int result = page.DoModal();

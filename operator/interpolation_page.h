@@ -75,7 +75,6 @@ class CInterpolationMoveDlg : public ui::Dialog {
   bool OnInitDialog() override;
   void OnTimer(int id) override;
   void OnDestroy() override;
-  void done(int result) override;
 
  private:
   void BuildCardTree();

@@ -426,12 +426,14 @@ void Dialog::OnCancel() { EndDialog(kIdCancel); }
 int Dialog::DoModal() {
   Build();
   ended_early_ = false;
+  destroy_notified_ = false;
   starting_modal_ = true;
   UpdateData(false);
   OnInitDialog();
   starting_modal_ = false;
   if (ended_early_) {  // ended from OnInitDialog: the page never shows
     StopTimers();
+    NotifyDestroy();
     return result();
   }
   running_modal_ = true;
@@ -439,7 +441,20 @@ int Dialog::DoModal() {
   int code = exec();
   running_modal_ = false;
   StopTimers();
+  NotifyDestroy();
   return code;
+}
+
+void Dialog::done(int result) {
+  if (running_modal_) NotifyDestroy();
+  QDialog::done(result);
+}
+
+// The window of a modal run goes away as the run ends: the page hears of it once.
+void Dialog::NotifyDestroy() {
+  if (destroy_notified_) return;
+  destroy_notified_ = true;
+  OnDestroy();
 }
 
 bool Dialog::Create(QWidget* owner) {
@@ -491,7 +506,7 @@ void Dialog::DestroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
   StopTimers();
-  OnDestroy();
+  NotifyDestroy();
   if (running_modal_) done(kIdCancel);
   hide();
   deleteLater();

@@ -6,7 +6,8 @@
 //   - Modal: construct (on the stack or the heap) and call DoModal(); it returns the end result.
 //     Enter clicks the focused push button, else the default button, else sends kIdOk; Escape and the
 //     close box send kIdCancel. kIdOk and kIdCancel without a bound handler run OnOK / OnCancel,
-//     which end the dialog with 1 / 2 (OnOK only when UpdateData(true) succeeds).
+//     which end the dialog with 1 / 2 (OnOK only when UpdateData(true) succeeds). OnDestroy() runs once
+//     when a modal run ends (however it ended), before the window hides and DoModal() returns.
 //   - Modeless: construct with `new`, call Create(owner) and ShowWindow(). The window is owned by
 //     `owner` (destroyed with it at the latest) and stays usable while the owner runs modally.
 //     DestroyWindow() stops the timers and deletes the object once control returns to the event loop.
@@ -189,6 +190,8 @@ class Dialog : public QDialog {
 
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Every end of a modal run passes here: OnDestroy() first, then the run ends.
+  void done(int result) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -201,6 +204,7 @@ class Dialog : public QDialog {
   void Connect(int id, QWidget* widget);
   void ScheduleIdle();
   void StopTimers();
+  void NotifyDestroy();
   void Tick(int id);
 
   DialogTemplate template_;
@@ -224,6 +228,7 @@ class Dialog : public QDialog {
   bool child_ = false;
   bool starting_modal_ = false;
   bool ended_early_ = false;
+  bool destroy_notified_ = false;  // OnDestroy() ran for the present modal run
 };
 
 }  // namespace ro730::ui

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <QTest>
 #include <QTimer>
@@ -127,6 +128,35 @@ TEST_F(ModalTest, EndingFromInitDialogReturnsWithoutShowing) {
   EXPECT_FALSE(page.HasTimer(1));
   testing::WaitFor([] { return false; }, 20);
   EXPECT_FALSE(shown);
+}
+
+TEST_F(ModalTest, EveryEndOfAModalRunCallsOnDestroyOnceBeforeItReturns) {
+  struct Row {
+    const char* how;
+    std::function<void(Page&)> end;
+  };
+  const Row rows[] = {
+      {"EndDialog", [](Page& p) { p.EndDialog(kIdOk); }},
+      {"Escape", [](Page& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+      {"close box", [](Page& p) { p.close(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    Page page(row.how);
+    int seen_when_ended = -1;
+    Run(page, [&] {
+      row.end(page);
+      seen_when_ended = page.destroyed;
+    });
+    EXPECT_EQ(page.destroyed, 1);
+    EXPECT_EQ(seen_when_ended, 1);  // already when the run ended, not only after DoModal returned
+  }
+  Page early("Early");
+  early.on_init = [&] { early.EndDialog(kIdCancel); };
+  EXPECT_EQ(early.DoModal(), kIdCancel);
+  EXPECT_EQ(early.destroyed, 1);
+  EXPECT_EQ(early.DoModal(), kIdCancel);  // a second run is a new window: it is told again
+  EXPECT_EQ(early.destroyed, 2);
 }
 
 TEST_F(ModalTest, CancelHandlerCanRefuseToClose) {

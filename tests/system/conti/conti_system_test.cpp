@@ -261,12 +261,11 @@ TEST_F(ContiSystem, GroupEventOfTheCardEndsAChain) {
   constexpr int kSegments = 300;
   ASSERT_EQ(api.ro730_conti_interp_config(0, 1, 0x01, 0, 0), SUCCESS_NO_ERROR);
   for (int i = 0; i < kSegments; ++i) {
-    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 500, 1000, 400000, 400000, 0, 100, 1), SUCCESS_NO_ERROR);
+    ASSERT_EQ(api.ro730_t_line2_move(0, kX, kX, 1000, 20000, 400000, 400000, 0, 100, 1), SUCCESS_NO_ERROR);
   }
   // Started once: the driver posts the first segments and the feeder the rest, while the group runs. The
-  // card takes each pair slowly and the chain runs slowly (30 s of DSP time, over half a second of the
-  // test's), so the host's queue still holds most of the chain when the event comes, even on a busy machine.
-  test->SetMailboxLatency(10'000'000);
+  // card takes each pair slowly, so the host's queue still holds most of the chain when the event comes.
+  test->SetMailboxLatency(20'000'000);
   ASSERT_EQ(api.ro730_conti_interp_start(0, 0x01, 1000), SUCCESS_NO_ERROR);
   const auto end = Clock::now() + std::chrono::seconds(10);
   while (std::fabs(Moved(0)) < 150 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));

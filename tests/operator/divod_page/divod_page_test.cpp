@@ -26,6 +26,7 @@
 #include "platform/ui/screenshot.h"
 #include "tests/operator/gui/gui_app.h"
 #include "tests/operator/gui/page_driver.h"
+#include "tests/system/operator/machine_setup.h"
 
 namespace ro730::op {
 namespace {
@@ -35,14 +36,7 @@ using D = CDivodIoDlg;
 std::shared_ptr<card::PciCard> g_card;
 
 // The default machine: one card, switch 0, input modules 8 and 9, output modules 0 and 1.
-const bool kMachine = [] {
-  const char* base = std::getenv("RO730_TEST_TMP");
-  const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(folder / "windows");
-  setenv("RO730_WINDIR", (folder / "windows").c_str(), 1);
-  unsetenv("RO730_MACHINE");
-  return true;
-}();
+const bool kMachine = testing::UseDefaultMachine();
 
 using testing::RunPage;
 using testing::WaitUntil;

@@ -23,6 +23,17 @@ inline bool UseRunningCards() {
   return true;
 }
 
+// Boots the built-in machine (one card, switch 0) with the Windows folder in the test's scratch folder.
+// Call it before anything enumerates the cards (a static initialiser of the test program).
+inline bool UseDefaultMachine() {
+  const char* base = std::getenv("RO730_TEST_TMP");
+  const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(folder / "windows");
+  setenv("RO730_WINDIR", (folder / "windows").c_str(), 1);
+  unsetenv("RO730_MACHINE");
+  return true;
+}
+
 // Writes `description` into the test's scratch folder and names it as the machine to boot. Call it before
 // anything enumerates the cards (a static initialiser of the test program).
 inline bool UseMachine(const char* file_name, const std::string& description) {

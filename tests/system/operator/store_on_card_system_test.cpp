@@ -23,14 +23,7 @@ namespace {
 std::shared_ptr<card::PciCard> g_card;
 
 // The default machine; the test reads its card's state through the card's test interface.
-const bool kMachine = [] {
-  const char* base = std::getenv("RO730_TEST_TMP");
-  const std::filesystem::path folder = base != nullptr ? base : std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(folder / "windows");
-  setenv("RO730_WINDIR", (folder / "windows").c_str(), 1);
-  unsetenv("RO730_MACHINE");
-  return true;
-}();
+const bool kMachine = testing::UseDefaultMachine();
 
 std::filesystem::path Scratch(const char* name) {
   const char* base = std::getenv("RO730_TEST_TMP");
